@@ -1,0 +1,166 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+
+namespace corvalen {
+
+class DbConnectionPrivate;
+class RecordSetPrivate;
+
+/**
+ * One database file opened with its password. Connecting again replaces the file the object points
+ * at; record sets bound to it stay bound and see the new file from their next open. The engine's
+ * handles are shared program-wide per file and password, so "connect anew" in every handler costs
+ * no key derivation after the first time.
+ */
+class DbConnection {
+public:
+    DbConnection();
+    ~DbConnection();
+    DbConnection(const DbConnection &) = delete;
+    DbConnection &operator=(const DbConnection &) = delete;
+
+    bool isOpen() const;
+    QString path() const;
+    /** The last error text of the engine, for logs and messages; never holds a password. */
+    QString lastError() const;
+
+private:
+    friend class RecordSet;
+    friend int DbConnectAccess(DbConnection &, const QString &, const QString &);
+    friend void DbClose(DbConnection &);
+    friend class DbTransaction;
+    std::shared_ptr<DbConnectionPrivate> d;
+};
+
+/**
+ * A search or filter criterion: one field equal to one value. Built directly, it needs no quoting;
+ * parsed from the text form <field>='<value>' (a quote inside the value written twice), it is split
+ * into the same two parts. Either way the value is bound as a parameter and never becomes SQL.
+ * A quoted number matches an integer field; an empty value on an integer field matches nothing.
+ */
+struct Criterion {
+    QString field;
+    QString value;
+
+    static Criterion equals(const QString &field, const QString &value) { return {field, value}; }
+    /** Parses <field>='<value>'; returns nothing for any other shape. */
+    static std::optional<Criterion> parse(const QString &text);
+    /** The text form, with a quote inside the value written twice. */
+    QString text() const;
+};
+
+/**
+ * The record set: a table of one connection, filtered and ordered, with one current record.
+ * Table order is the order in which rows were stored. Writes to the current record are pending until
+ * update() or until another record becomes current. Without an open table every operation does
+ * nothing and returns false / 0; reads then leave their target unchanged.
+ */
+class RecordSet {
+public:
+    RecordSet();
+    ~RecordSet();
+    RecordSet(const RecordSet &) = delete;
+    RecordSet &operator=(const RecordSet &) = delete;
+
+    void setConnection(DbConnection &connection);
+    bool openTable(const QString &table);
+    /** order: "<field> ASC" (or DESC); an unknown field fails the open. */
+    bool openTableSorted(const QString &table, const QString &order);
+    /** An empty criterion removes the filter; it also holds for tables opened later. */
+    bool setFilter(const std::optional<Criterion> &criterion);
+    bool setFilter(const QString &criterionText);
+    /** Forward from the current record, the current one included. */
+    bool find(const Criterion &criterion);
+    bool find(const QString &criterionText);
+
+    bool moveFirst();
+    bool moveLast();
+    bool moveNext();
+    bool skip();
+
+    bool isOpen() const;
+    bool atEnd() const;
+    int recordCount() const;
+
+    bool readText(const QString &field, QString *target) const;
+    bool readInt(const QString &field, int *target) const;
+    bool readBool(const QString &field, bool *target) const;
+    bool readDateTime(const QString &field, QDateTime *target) const;
+    /** The raw value, or an invalid QVariant. */
+    QVariant value(const QString &field) const;
+
+    bool writeText(const QString &field, const QString &value);
+    bool writeInt(const QString &field, int value);
+    bool writeBool(const QString &field, bool value);
+    bool writeDateTime(const QString &field, const QDateTime &value);
+
+    bool addNew();
+    bool update();
+    bool deleteCurrent();
+    void close();
+
+private:
+    std::unique_ptr<RecordSetPrivate> d;
+};
+
+/**
+ * All-or-nothing: begins a transaction on the connection's file in its constructor, commits on
+ * commit(), rolls back in its destructor otherwise. Record sets of that connection write inside it.
+ */
+class DbTransaction {
+public:
+    explicit DbTransaction(DbConnection &connection);
+    ~DbTransaction();
+    DbTransaction(const DbTransaction &) = delete;
+    DbTransaction &operator=(const DbTransaction &) = delete;
+    bool isActive() const;
+    bool commit();
+
+private:
+    std::shared_ptr<DbConnectionPrivate> d;
+    bool m_active = false;
+};
+
+// The record-set operations under the names the handlers use. 1 = success, 0 = failure or nothing.
+int DbConnectAccess(DbConnection &connection, const QString &path, const QString &password);
+void DbSetConnection(RecordSet &set, DbConnection &connection);
+int DbOpenTable(RecordSet &set, const QString &table, int mode = 2);
+int DbOpenTableSorted(RecordSet &set, const QString &table, const QString &order);
+int DbSetFilter(RecordSet &set, const QString &criterion);
+int DbSetFilter(RecordSet &set, const std::optional<Criterion> &criterion);
+int DbFind(RecordSet &set, const Criterion &criterion, int direction = 1);
+int DbFind(RecordSet &set, const QString &criterion, int direction = 1);
+int DbMoveFirst(RecordSet &set);
+int DbMoveLast(RecordSet &set);
+int DbMoveNext(RecordSet &set);
+int DbSkip(RecordSet &set, int count = 1);
+int DbReadText(const RecordSet &set, const QString &field, QString &target);
+int DbReadInt(const RecordSet &set, const QString &field, int &target);
+int DbReadBool(const RecordSet &set, const QString &field, bool &target);
+int DbReadDateTime(const RecordSet &set, const QString &field, QDateTime &target);
+int DbWriteText(RecordSet &set, const QString &field, const QString &value);
+int DbWriteInt(RecordSet &set, const QString &field, int value);
+int DbWriteBool(RecordSet &set, const QString &field, bool value);
+int DbWriteDateTime(RecordSet &set, const QString &field, const QDateTime &value, int withTime = 1);
+int DbAddNew(RecordSet &set);
+int DbUpdate(RecordSet &set);
+int DbDeleteCurrent(RecordSet &set, int count = 1);
+int recordCount(const RecordSet &set);
+void DbCloseRecordSet(RecordSet &set);
+void DbClose(DbConnection &connection);
+void DbEndListRead(DbConnection &connection, int code = 4);
+
+/**
+ * Runs a statement of the program's own (schema creation in the setup step): never built from
+ * outside text. Values in `arguments` are bound in order.
+ */
+bool DbExecute(DbConnection &connection, const QString &sql, const QVariantList &arguments = {},
+               QString *error = nullptr);
+
+} // namespace corvalen
