@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace corvalen::doc {
+
+class EwdDocument;
+
+/** Outcome of reading a file into a document: on failure error holds a Chinese text for the user. */
+struct LoadResult {
+    bool ok = false;
+    QString error;
+    explicit operator bool() const { return ok; }
+};
+
+/** Outcome of writing a document; on failure the file at the path is as it was before. */
+struct SaveResult {
+    bool ok = false;
+    QString error;
+    explicit operator bool() const { return ok; }
+};
+
+/** The version this program writes; files of a higher major version are refused. */
+constexpr int EwdFormatVersion = 1;
+inline constexpr char EwdMimeType[] = "application/x-corvalen-ewd";
+
+/** Messages of the reader and writer, shown to the user as they stand. */
+namespace ewdtext {
+inline const QString damaged = QStringLiteral("文件已损坏，无法打开。");
+inline const QString foreign = QStringLiteral("不是病历文件，无法打开。");
+inline const QString missing = QStringLiteral("文件不存在，无法打开。");
+inline const QString tooLarge = QStringLiteral("文件过大，无法打开。");
+inline const QString tooNew = QStringLiteral("文件由较新的版本保存，无法打开。");
+inline const QString saveFailed = QStringLiteral("文件保存失败，原文件没有改动。");
+} // namespace ewdtext
+
+/**
+ * The .ewd file format: a ZIP archive described in docs/ewd-format.md. Reading checks everything and
+ * caps sizes; it never trusts the file. A failed read leaves the document empty (clear()) and
+ * returns the reason; a successful one replaces the whole document and clears its modified flag and
+ * undo history. Writing is atomic (QSaveFile) and clears the modified flag on success.
+ */
+LoadResult loadEwdFile(const QString &path, EwdDocument &doc);
+LoadResult loadEwdData(const QByteArray &data, EwdDocument &doc);
+SaveResult saveEwdFile(const QString &path, EwdDocument &doc);
+/** The bytes saveEwdFile writes. */
+QByteArray ewdData(const EwdDocument &doc);
+
+/** Limits the reader enforces (bytes). */
+constexpr qint64 EwdMaxFileSize = 256LL * 1024 * 1024;
+constexpr qint64 EwdMaxEntrySize = 128LL * 1024 * 1024;
+constexpr qint64 EwdMaxTotalSize = 512LL * 1024 * 1024;
+constexpr int EwdMaxEntries = 4096;
+
+} // namespace corvalen::doc
