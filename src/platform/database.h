@@ -11,6 +11,7 @@ namespace corvalen {
 
 class DbConnectionPrivate;
 class RecordSetPrivate;
+struct SharedDatabase;
 
 /**
  * One database file opened with its password. Connecting again replaces the file the object points
@@ -33,7 +34,10 @@ public:
 private:
     friend class RecordSet;
     friend int DbConnectAccess(DbConnection &, const QString &, const QString &);
+    friend int DbConnectOrCreate(DbConnection &, const QString &, const QString &);
     friend void DbClose(DbConnection &);
+    friend bool DbExecute(DbConnection &, const QString &, const QVariantList &, QString *);
+    friend bool DbHasTable(DbConnection &, const QString &);
     friend class DbTransaction;
     std::shared_ptr<DbConnectionPrivate> d;
 };
@@ -60,6 +64,12 @@ struct Criterion {
  * Table order is the order in which rows were stored. Writes to the current record are pending until
  * update() or until another record becomes current. Without an open table every operation does
  * nothing and returns false / 0; reads then leave their target unchanged.
+ *
+ * Date-times are stored as text "yyyy-MM-dd HH:mm:ss" (local time, to the second), which sorts and
+ * compares in time order. Logical fields are integers 0/1. Text fields sort by Chinese collation.
+ * The rows the filter lets through are read once per open or filter and then served from memory;
+ * writes go through to the file by rowid. After a delete no record is current until the next move,
+ * which lands on the record that followed the deleted one.
  */
 class RecordSet {
 public:
@@ -124,6 +134,7 @@ public:
 
 private:
     std::shared_ptr<DbConnectionPrivate> d;
+    std::shared_ptr<SharedDatabase> m_shared; // the file the guard began on, even if d reconnects
     bool m_active = false;
 };
 
@@ -162,5 +173,14 @@ void DbEndListRead(DbConnection &connection, int code = 4);
  */
 bool DbExecute(DbConnection &connection, const QString &sql, const QVariantList &arguments = {},
                QString *error = nullptr);
+
+/**
+ * Like DbConnectAccess, but creates an empty database file (encrypted when the password is not
+ * empty) when none exists. Only the setup step creates files; the program itself never does.
+ */
+int DbConnectOrCreate(DbConnection &connection, const QString &path, const QString &password);
+
+/** 1 when the connected file holds a table of exactly that name. */
+bool DbHasTable(DbConnection &connection, const QString &table);
 
 } // namespace corvalen

@@ -1,0 +1,1402 @@
+#include "database.h"
+
+#include <QCollator>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QLocale>
+
+#include <sqlcipher/sqlite3.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <vector>
+
+namespace corvalen {
+
+namespace {
+
+struct SqliteCloser {
+    void operator()(sqlite3 *db) const { sqlite3_close_v2(db); }
+};
+struct StatementFinalizer {
+    void operator()(sqlite3_stmt *stmt) const { sqlite3_finalize(stmt); }
+};
+using SqliteHandle = std::unique_ptr<sqlite3, SqliteCloser>;
+using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+const char kDateTimeFormat[] = "yyyy-MM-dd HH:mm:ss";
+
+// Names that come from callers are only ever quoted after they were found among the real tables
+// or columns; the quoting is then just the identifier syntax.
+QByteArray quoteIdentifier(const QString &name)
+{
+    QByteArray utf8 = name.toUtf8();
+    utf8.replace('"', "\"\"");
+    return '"' + utf8 + '"';
+}
+
+QString errorText(sqlite3 *db)
+{
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("no database");
+}
+
+Statement prepare(sqlite3 *db, const QByteArray &sql)
+{
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return {};
+    }
+    return Statement(stmt);
+}
+
+void bindValue(sqlite3_stmt *stmt, int index, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull()) {
+        sqlite3_bind_null(stmt, index);
+        return;
+    }
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        sqlite3_bind_int64(stmt, index, value.toBool() ? 1 : 0);
+        break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        sqlite3_bind_int64(stmt, index, value.toLongLong());
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        sqlite3_bind_double(stmt, index, value.toDouble());
+        break;
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        sqlite3_bind_blob(stmt, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case QMetaType::QDateTime:
+        sqlite3_bind_text(stmt, index,
+                          value.toDateTime().toString(QString::fromLatin1(kDateTimeFormat)).toUtf8().constData(), -1,
+                          SQLITE_TRANSIENT);
+        break;
+    default: {
+        const QByteArray utf8 = value.toString().toUtf8();
+        sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    }
+}
+
+QVariant columnValue(sqlite3_stmt *stmt, int column)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(stmt, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, column));
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)),
+                                          sqlite3_column_bytes(stmt, column)));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, column)),
+                                   sqlite3_column_bytes(stmt, column)));
+    default:
+        return QVariant();
+    }
+}
+
+// Text columns sort the way a Chinese reader expects (by pinyin), not by code point.
+int compareChinese(void *collator, int lengthA, const void *a, int lengthB, const void *b)
+{
+    const QString left = QString::fromUtf8(static_cast<const char *>(a), lengthA);
+    const QString right = QString::fromUtf8(static_cast<const char *>(b), lengthB);
+    const int order = static_cast<QCollator *>(collator)->compare(left, right);
+    if (order != 0)
+        return order;
+    return left.compare(right);
+}
+
+void deleteCollator(void *collator)
+{
+    delete static_cast<QCollator *>(collator);
+}
+
+} // namespace
+
+/** One open engine handle, shared by every connection to the same file with the same password. */
+struct SharedDatabase {
+    SqliteHandle db;
+    QString canonicalPath;
+    dev_t device = 0;
+    ino_t inode = 0;
+    QByteArray keyDigest;
+    // Raised whenever rows may have changed behind the record sets' backs (a rollback, a statement
+    // run directly); open record sets then read their rows again.
+    quint64 generation = 0;
+    int transactionDepth = 0;
+};
+
+namespace {
+
+bool fileIdentity(const QString &path, dev_t *device, ino_t *inode)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    *device = st.st_dev;
+    *inode = st.st_ino;
+    return true;
+}
+
+/**
+ * Keyed opening costs a key derivation per handle; handlers connect anew all the time, so each
+ * (file, password) keeps one handle for the program's life. Only a digest of the password is kept,
+ * to tell handles apart. Entries whose file has gone (or was replaced) are dropped on the next look-up.
+ */
+class HandleRegistry {
+public:
+    std::shared_ptr<SharedDatabase> acquire(const QString &path, const QString &password, bool create,
+                                            QString *error)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        prune();
+        const QByteArray digest = QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256);
+        QFileInfo info(path);
+        if (!info.exists() && !create) {
+            *error = QStringLiteral("文件不存在");
+            return {};
+        }
+        if (info.exists()) {
+            const QString canonical = info.canonicalFilePath();
+            for (const auto &entry : m_entries)
+                if (entry->canonicalPath == canonical && entry->keyDigest == digest)
+                    return entry;
+        }
+
+        sqlite3 *raw = nullptr;
+        const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+        const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, flags, nullptr);
+        SqliteHandle db(raw);
+        if (rc != SQLITE_OK) {
+            *error = errorText(raw);
+            return {};
+        }
+        if (!password.isEmpty()) {
+            const QByteArray key = password.toUtf8();
+            if (sqlite3_key(db.get(), key.constData(), int(key.size())) != SQLITE_OK) {
+                *error = errorText(db.get());
+                return {};
+            }
+        }
+        // A wrong key (or a file that is no database) only shows at the first statement.
+        if (sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            *error = errorText(db.get());
+            return {};
+        }
+        sqlite3_busy_timeout(db.get(), 2000);
+        sqlite3_exec(db.get(), "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+        auto *collator = new QCollator(QLocale(QLocale::Chinese, QLocale::China));
+        sqlite3_create_collation_v2(db.get(), "corvalen_zh", SQLITE_UTF8, collator, compareChinese, deleteCollator);
+
+        auto entry = std::make_shared<SharedDatabase>();
+        entry->db = std::move(db);
+        entry->canonicalPath = QFileInfo(path).canonicalFilePath();
+        entry->keyDigest = digest;
+        fileIdentity(entry->canonicalPath, &entry->device, &entry->inode);
+        m_entries.push_back(entry);
+        return entry;
+    }
+
+private:
+    void prune()
+    {
+        m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
+                                       [](const std::shared_ptr<SharedDatabase> &entry) {
+                                           dev_t device;
+                                           ino_t inode;
+                                           return !fileIdentity(entry->canonicalPath, &device, &inode)
+                                                  || device != entry->device || inode != entry->inode;
+                                       }),
+                        m_entries.end());
+    }
+
+    std::mutex m_mutex;
+    std::vector<std::shared_ptr<SharedDatabase>> m_entries;
+};
+
+HandleRegistry &handleRegistry()
+{
+    static HandleRegistry registry;
+    return registry;
+}
+
+} // namespace
+
+class DbConnectionPrivate {
+public:
+    std::shared_ptr<SharedDatabase> shared;
+    QString path;
+    QString lastError;
+    std::vector<RecordSetPrivate *> sets;
+
+    void closeBoundTables();
+};
+
+// ---------------------------------------------------------------------------------------------
+// Criterion
+
+std::optional<Criterion> Criterion::parse(const QString &text)
+{
+    const int equals = text.indexOf(QLatin1Char('='));
+    if (equals <= 0)
+        return std::nullopt;
+    QString field = text.left(equals).trimmed();
+    if (field.startsWith(QLatin1Char('[')) && field.endsWith(QLatin1Char(']')))
+        field = field.mid(1, field.size() - 2).trimmed();
+    const QString quoted = text.mid(equals + 1).trimmed();
+    if (field.isEmpty() || quoted.size() < 2 || !quoted.startsWith(QLatin1Char('\''))
+        || !quoted.endsWith(QLatin1Char('\'')))
+        return std::nullopt;
+    const QString inner = quoted.mid(1, quoted.size() - 2);
+    QString value;
+    value.reserve(inner.size());
+    for (int i = 0; i < inner.size(); ++i) {
+        if (inner.at(i) == QLatin1Char('\'')) {
+            // Inside the value a quote is always written twice; a lone one means a malformed text.
+            if (i + 1 >= inner.size() || inner.at(i + 1) != QLatin1Char('\''))
+                return std::nullopt;
+            ++i;
+        }
+        value.append(inner.at(i));
+    }
+    return Criterion{field, value};
+}
+
+QString Criterion::text() const
+{
+    QString escaped = value;
+    escaped.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return field + QStringLiteral("='") + escaped + QLatin1Char('\'');
+}
+
+// ---------------------------------------------------------------------------------------------
+// Record set internals
+
+namespace {
+
+enum class ColumnKind { Integer, Real, Text };
+
+struct Column {
+    QString name;
+    QByteArray quoted;
+    ColumnKind kind = ColumnKind::Text;
+};
+
+ColumnKind kindOf(const QString &declaredType)
+{
+    // The engine's own affinity rules, in their order.
+    const QString type = declaredType.toUpper();
+    if (type.contains(QLatin1String("INT")))
+        return ColumnKind::Integer;
+    if (type.contains(QLatin1String("CHAR")) || type.contains(QLatin1String("CLOB"))
+        || type.contains(QLatin1String("TEXT")) || type.contains(QLatin1String("BLOB")) || type.isEmpty())
+        return ColumnKind::Text;
+    return ColumnKind::Real;
+}
+
+/** The value a criterion compares with, in the column's own type; nothing when it cannot match. */
+std::optional<QVariant> criterionOperand(ColumnKind kind, const QString &value)
+{
+    const QString trimmed = value.trimmed();
+    switch (kind) {
+    case ColumnKind::Integer: {
+        if (trimmed.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+            return QVariant(qlonglong(1));
+        if (trimmed.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+            return QVariant(qlonglong(0));
+        bool ok = false;
+        const qlonglong number = trimmed.toLongLong(&ok, 10);
+        if (!ok)
+            return std::nullopt;
+        return QVariant(number);
+    }
+    case ColumnKind::Real: {
+        bool ok = false;
+        const double number = trimmed.toDouble(&ok);
+        if (!ok)
+            return std::nullopt;
+        return QVariant(number);
+    }
+    case ColumnKind::Text:
+        return QVariant(value);
+    }
+    return std::nullopt;
+}
+
+bool storedMatches(ColumnKind kind, const QVariant &stored, const QVariant &operand)
+{
+    if (!stored.isValid() || stored.isNull())
+        return false;
+    switch (kind) {
+    case ColumnKind::Integer:
+    case ColumnKind::Real:
+        if (stored.typeId() == QMetaType::LongLong && operand.typeId() == QMetaType::LongLong)
+            return stored.toLongLong() == operand.toLongLong();
+        if (stored.typeId() == QMetaType::LongLong || stored.typeId() == QMetaType::Double)
+            return stored.toDouble() == operand.toDouble();
+        return false;
+    case ColumnKind::Text:
+        return stored.typeId() == QMetaType::QString && stored.toString() == operand.toString();
+    }
+    return false;
+}
+
+struct Row {
+    qint64 rowid = 0;
+    bool isNew = false;
+    std::vector<QVariant> values;
+};
+
+} // namespace
+
+class RecordSetPrivate {
+public:
+    ~RecordSetPrivate() { unbind(); }
+
+    std::shared_ptr<DbConnectionPrivate> connection;
+    std::optional<Criterion> filter;
+
+    // The open table.
+    bool open = false;
+    std::shared_ptr<SharedDatabase> shared;
+    QString table;
+    QByteArray quotedTable;
+    std::vector<Column> columns;
+    QHash<QString, int> columnIndex;
+    QByteArray orderSql;
+
+    // Rows the filter lets through, in the set's order; read once, then served from memory and
+    // written through by rowid.
+    mutable bool loaded = false;
+    mutable quint64 loadedGeneration = 0;
+    mutable std::vector<Row> rows;
+    mutable int current = 0;
+    // After a delete the position holds the following record, which becomes current at the next move.
+    mutable bool onDeleted = false;
+    std::vector<std::pair<int, QVariant>> pending;
+
+    void unbind()
+    {
+        if (!connection)
+            return;
+        auto &sets = connection->sets;
+        sets.erase(std::remove(sets.begin(), sets.end(), this), sets.end());
+        connection.reset();
+    }
+
+    void bind(const std::shared_ptr<DbConnectionPrivate> &to)
+    {
+        if (connection == to)
+            return;
+        unbind();
+        connection = to;
+        if (connection)
+            connection->sets.push_back(this);
+    }
+
+    sqlite3 *db() const { return shared ? shared->db.get() : nullptr; }
+
+    void setError(const QString &text) const
+    {
+        if (connection)
+            connection->lastError = text;
+    }
+
+    int findColumn(const QString &name) const
+    {
+        const auto it = columnIndex.constFind(name);
+        if (it != columnIndex.constEnd())
+            return it.value();
+        const QString trimmed = name.trimmed();
+        for (int i = 0; i < int(columns.size()); ++i)
+            if (columns[i].name.compare(trimmed, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    }
+
+    void closeTable()
+    {
+        if (open)
+            flush();
+        open = false;
+        shared.reset();
+        table.clear();
+        quotedTable.clear();
+        columns.clear();
+        columnIndex.clear();
+        orderSql.clear();
+        rows.clear();
+        loaded = false;
+        current = 0;
+        onDeleted = false;
+        pending.clear();
+    }
+
+    bool openTable(const QString &name, const QString &order)
+    {
+        closeTable();
+        if (!connection || !connection->shared)
+            return false;
+        std::shared_ptr<SharedDatabase> target = connection->shared;
+        sqlite3 *handle = target->db.get();
+
+        // The table must be one of the file's real tables; its stored name is what gets quoted.
+        QString realName;
+        {
+            Statement stmt = prepare(handle, "SELECT name FROM sqlite_master WHERE type='table' AND name=?1");
+            if (!stmt) {
+                setError(errorText(handle));
+                return false;
+            }
+            bindValue(stmt.get(), 1, name.trimmed());
+            if (sqlite3_step(stmt.get()) == SQLITE_ROW)
+                realName = columnValue(stmt.get(), 0).toString();
+        }
+        if (realName.isEmpty()) {
+            Statement stmt = prepare(handle, "SELECT name FROM sqlite_master WHERE type='table' AND name=?1 "
+                                             "COLLATE NOCASE");
+            if (stmt) {
+                bindValue(stmt.get(), 1, name.trimmed());
+                if (sqlite3_step(stmt.get()) == SQLITE_ROW)
+                    realName = columnValue(stmt.get(), 0).toString();
+            }
+        }
+        if (realName.isEmpty() || realName.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive)) {
+            setError(QStringLiteral("没有这个表"));
+            return false;
+        }
+
+        std::vector<Column> cols;
+        const QByteArray quoted = quoteIdentifier(realName);
+        {
+            Statement stmt = prepare(handle, "PRAGMA table_info(" + quoted + ")");
+            if (!stmt) {
+                setError(errorText(handle));
+                return false;
+            }
+            while (sqlite3_step(stmt.get()) == SQLITE_ROW) {
+                Column column;
+                column.name = columnValue(stmt.get(), 1).toString();
+                column.quoted = quoteIdentifier(column.name);
+                column.kind = kindOf(columnValue(stmt.get(), 2).toString());
+                cols.push_back(column);
+            }
+        }
+        if (cols.empty()) {
+            setError(QStringLiteral("表没有字段"));
+            return false;
+        }
+
+        shared = target;
+        table = realName;
+        quotedTable = quoted;
+        columns = std::move(cols);
+        for (int i = 0; i < int(columns.size()); ++i)
+            columnIndex.insert(columns[i].name, i);
+
+        if (!order.trimmed().isEmpty() && !parseOrder(order)) {
+            closeTable();
+            setError(QStringLiteral("排序字段不存在"));
+            return false;
+        }
+        if (filter && findColumn(filter->field) < 0) {
+            closeTable();
+            setError(QStringLiteral("筛选字段不存在"));
+            return false;
+        }
+        open = true;
+        loaded = false;
+        current = 0;
+        return true;
+    }
+
+    bool parseOrder(const QString &order)
+    {
+        QByteArray sql;
+        for (const QString &part : order.split(QLatin1Char(','))) {
+            const QStringList words = part.simplified().split(QLatin1Char(' '));
+            if (words.isEmpty() || words.size() > 2 || words.first().isEmpty())
+                return false;
+            QString fieldName = words.first();
+            if (fieldName.startsWith(QLatin1Char('[')) && fieldName.endsWith(QLatin1Char(']')))
+                fieldName = fieldName.mid(1, fieldName.size() - 2);
+            const int column = findColumn(fieldName);
+            if (column < 0)
+                return false;
+            bool descending = false;
+            if (words.size() == 2) {
+                if (words[1].compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0)
+                    descending = true;
+                else if (words[1].compare(QLatin1String("ASC"), Qt::CaseInsensitive) != 0)
+                    return false;
+            }
+            if (!sql.isEmpty())
+                sql += ", ";
+            sql += columns[column].quoted;
+            if (columns[column].kind == ColumnKind::Text)
+                sql += " COLLATE corvalen_zh";
+            sql += descending ? " DESC" : " ASC";
+        }
+        orderSql = sql;
+        return true;
+    }
+
+    /** Reads the rows the filter lets through, unless that was done since the last change. */
+    void ensureLoaded() const
+    {
+        if (!open)
+            return;
+        if (loaded && loadedGeneration == shared->generation)
+            return;
+        const bool reload = loaded;
+        const qint64 keep = (reload && current < int(rows.size())) ? rows[current].rowid : 0;
+        load();
+        if (reload) {
+            // Rows changed behind the set (a rollback): keep the current record when it still exists.
+            auto *self = const_cast<RecordSetPrivate *>(this);
+            self->pending.clear();
+            current = 0;
+            for (int i = 0; i < int(rows.size()); ++i)
+                if (rows[i].rowid == keep)
+                    current = i;
+            onDeleted = false;
+        }
+    }
+
+    void load() const
+    {
+        rows.clear();
+        current = 0;
+        onDeleted = false;
+        loaded = true;
+        loadedGeneration = shared->generation;
+
+        int filterColumn = -1;
+        std::optional<QVariant> operand;
+        if (filter) {
+            filterColumn = findColumn(filter->field);
+            if (filterColumn < 0)
+                return;
+            operand = criterionOperand(columns[filterColumn].kind, filter->value);
+            if (!operand)
+                return; // e.g. an empty value on an integer field: nothing matches
+        }
+
+        QByteArray sql = "SELECT rowid";
+        for (const Column &column : columns)
+            sql += ", " + column.quoted;
+        sql += " FROM " + quotedTable;
+        if (filterColumn >= 0)
+            sql += " WHERE " + columns[filterColumn].quoted + " = ?1";
+        sql += " ORDER BY ";
+        if (!orderSql.isEmpty())
+            sql += orderSql + ", ";
+        sql += "rowid ASC";
+
+        Statement stmt = prepare(db(), sql);
+        if (!stmt) {
+            setError(errorText(db()));
+            return;
+        }
+        if (operand)
+            bindValue(stmt.get(), 1, *operand);
+        const int count = int(columns.size());
+        while (sqlite3_step(stmt.get()) == SQLITE_ROW) {
+            Row row;
+            row.rowid = sqlite3_column_int64(stmt.get(), 0);
+            row.values.reserve(count);
+            for (int i = 0; i < count; ++i)
+                row.values.push_back(columnValue(stmt.get(), i + 1));
+            rows.push_back(std::move(row));
+        }
+    }
+
+    /** The current record, or nothing at the end, on a deleted record or without a table. */
+    const Row *currentRow() const
+    {
+        if (!open)
+            return nullptr;
+        ensureLoaded();
+        if (onDeleted || current < 0 || current >= int(rows.size()))
+            return nullptr;
+        return &rows[current];
+    }
+
+    bool reloadRow(Row &row) const
+    {
+        QByteArray sql = "SELECT ";
+        for (int i = 0; i < int(columns.size()); ++i)
+            sql += (i ? ", " : "") + columns[i].quoted;
+        sql += " FROM " + quotedTable + " WHERE rowid = ?1";
+        Statement stmt = prepare(db(), sql);
+        if (!stmt)
+            return false;
+        sqlite3_bind_int64(stmt.get(), 1, row.rowid);
+        if (sqlite3_step(stmt.get()) != SQLITE_ROW)
+            return false;
+        for (int i = 0; i < int(columns.size()); ++i)
+            row.values[i] = columnValue(stmt.get(), i);
+        return true;
+    }
+
+    /** Stores the pending writes (and a record just added) of the current record. */
+    bool flush()
+    {
+        if (!open || !loaded)
+            return true;
+        if (onDeleted || current < 0 || current >= int(rows.size())) {
+            pending.clear();
+            return true;
+        }
+        Row &row = rows[current];
+        if (!row.isNew && pending.empty())
+            return true;
+
+        QByteArray sql;
+        if (row.isNew) {
+            if (pending.empty()) {
+                sql = "INSERT INTO " + quotedTable + " DEFAULT VALUES";
+            } else {
+                QByteArray names;
+                QByteArray marks;
+                for (int i = 0; i < int(pending.size()); ++i) {
+                    names += (i ? ", " : "") + columns[pending[i].first].quoted;
+                    marks += (i ? ", ?" : "?") + QByteArray::number(i + 1);
+                }
+                sql = "INSERT INTO " + quotedTable + " (" + names + ") VALUES (" + marks + ")";
+            }
+        } else {
+            QByteArray assignments;
+            for (int i = 0; i < int(pending.size()); ++i)
+                assignments += (i ? ", " : "") + columns[pending[i].first].quoted + " = ?" + QByteArray::number(i + 1);
+            sql = "UPDATE " + quotedTable + " SET " + assignments + " WHERE rowid = ?"
+                  + QByteArray::number(int(pending.size()) + 1);
+        }
+        Statement stmt = prepare(db(), sql);
+        if (!stmt) {
+            setError(errorText(db()));
+            return false;
+        }
+        for (int i = 0; i < int(pending.size()); ++i)
+            bindValue(stmt.get(), i + 1, pending[i].second);
+        if (!row.isNew)
+            sqlite3_bind_int64(stmt.get(), int(pending.size()) + 1, row.rowid);
+        if (sqlite3_step(stmt.get()) != SQLITE_DONE) {
+            setError(errorText(db()));
+            return false;
+        }
+        if (row.isNew) {
+            row.rowid = sqlite3_last_insert_rowid(db());
+            row.isNew = false;
+        }
+        pending.clear();
+        // Read back what the engine stored, so that reads and finds see the stored types.
+        reloadRow(row);
+        return true;
+    }
+
+    bool moveTo(int index)
+    {
+        if (!open)
+            return false;
+        ensureLoaded();
+        if (!flush())
+            return false;
+        onDeleted = false;
+        current = std::clamp(index, 0, int(rows.size()));
+        return current < int(rows.size());
+    }
+
+    bool write(const QString &field, const QVariant &value)
+    {
+        if (!currentRow())
+            return false;
+        const int column = findColumn(field);
+        if (column < 0)
+            return false;
+        QVariant stored = value;
+        if (columns[column].kind != ColumnKind::Text && value.typeId() == QMetaType::QString) {
+            // A number field takes a number written as text, or nothing for an empty text.
+            const QString text = value.toString().trimmed();
+            if (text.isEmpty()) {
+                stored = QVariant();
+            } else {
+                const auto number = criterionOperand(columns[column].kind, text);
+                if (!number)
+                    return false;
+                stored = *number;
+            }
+        }
+        Row &row = rows[current];
+        row.values[column] = stored;
+        for (auto &entry : pending) {
+            if (entry.first == column) {
+                entry.second = stored;
+                return true;
+            }
+        }
+        pending.emplace_back(column, stored);
+        return true;
+    }
+
+    const QVariant *read(const QString &field) const
+    {
+        const Row *row = currentRow();
+        if (!row)
+            return nullptr;
+        const int column = findColumn(field);
+        if (column < 0)
+            return nullptr;
+        return &row->values[column];
+    }
+};
+
+void DbConnectionPrivate::closeBoundTables()
+{
+    for (RecordSetPrivate *set : sets)
+        set->closeTable();
+}
+
+// ---------------------------------------------------------------------------------------------
+// DbConnection
+
+DbConnection::DbConnection() : d(std::make_shared<DbConnectionPrivate>()) {}
+
+DbConnection::~DbConnection()
+{
+    d->closeBoundTables();
+    for (RecordSetPrivate *set : std::vector<RecordSetPrivate *>(d->sets))
+        set->unbind();
+}
+
+bool DbConnection::isOpen() const
+{
+    return d->shared != nullptr;
+}
+
+QString DbConnection::path() const
+{
+    return d->path;
+}
+
+QString DbConnection::lastError() const
+{
+    return d->lastError;
+}
+
+// ---------------------------------------------------------------------------------------------
+// RecordSet
+
+RecordSet::RecordSet() : d(std::make_unique<RecordSetPrivate>()) {}
+
+RecordSet::~RecordSet()
+{
+    d->closeTable();
+}
+
+void RecordSet::setConnection(DbConnection &connection)
+{
+    d->bind(connection.d);
+}
+
+bool RecordSet::openTable(const QString &table)
+{
+    return d->openTable(table, QString());
+}
+
+bool RecordSet::openTableSorted(const QString &table, const QString &order)
+{
+    if (order.trimmed().isEmpty()) {
+        d->closeTable();
+        return false;
+    }
+    return d->openTable(table, order);
+}
+
+bool RecordSet::setFilter(const std::optional<Criterion> &criterion)
+{
+    if (!d->open) {
+        // Remembered for the next open; nothing is applied now.
+        d->filter = criterion;
+        return false;
+    }
+    if (criterion && d->findColumn(criterion->field) < 0)
+        return false;
+    d->ensureLoaded();
+    if (!d->flush())
+        return false;
+    d->filter = criterion;
+    d->loaded = false;
+    d->ensureLoaded();
+    return true;
+}
+
+bool RecordSet::setFilter(const QString &criterionText)
+{
+    if (criterionText.trimmed().isEmpty())
+        return setFilter(std::optional<Criterion>());
+    const auto criterion = Criterion::parse(criterionText);
+    if (!criterion)
+        return false;
+    return setFilter(criterion);
+}
+
+bool RecordSet::find(const Criterion &criterion)
+{
+    if (!d->open)
+        return false;
+    d->ensureLoaded();
+    const int column = d->findColumn(criterion.field);
+    if (column < 0)
+        return false;
+    const auto operand = criterionOperand(d->columns[column].kind, criterion.value);
+    if (!operand)
+        return false;
+    if (d->current >= int(d->rows.size()))
+        return false;
+    const ColumnKind kind = d->columns[column].kind;
+    for (int i = d->current; i < int(d->rows.size()); ++i) {
+        if (storedMatches(kind, d->rows[i].values[column], *operand)) {
+            if (i != d->current || d->onDeleted) {
+                if (!d->moveTo(i))
+                    return false;
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+bool RecordSet::find(const QString &criterionText)
+{
+    const auto criterion = Criterion::parse(criterionText);
+    if (!criterion)
+        return false;
+    return find(*criterion);
+}
+
+bool RecordSet::moveFirst()
+{
+    return d->moveTo(0);
+}
+
+bool RecordSet::moveLast()
+{
+    if (!d->open)
+        return false;
+    d->ensureLoaded();
+    return d->moveTo(std::max(0, int(d->rows.size()) - 1));
+}
+
+bool RecordSet::moveNext()
+{
+    if (!d->open)
+        return false;
+    d->ensureLoaded();
+    if (d->onDeleted)
+        return d->moveTo(d->current);
+    if (d->current >= int(d->rows.size()))
+        return false;
+    return d->moveTo(d->current + 1);
+}
+
+bool RecordSet::skip()
+{
+    return moveNext();
+}
+
+bool RecordSet::isOpen() const
+{
+    return d->open;
+}
+
+bool RecordSet::atEnd() const
+{
+    if (!d->open)
+        return true;
+    d->ensureLoaded();
+    return d->current >= int(d->rows.size());
+}
+
+int RecordSet::recordCount() const
+{
+    if (!d->open)
+        return 0;
+    d->ensureLoaded();
+    return int(d->rows.size());
+}
+
+bool RecordSet::readText(const QString &field, QString *target) const
+{
+    const QVariant *value = d->read(field);
+    if (!value || !target)
+        return false;
+    if (value->typeId() == QMetaType::QByteArray)
+        *target = QString::fromUtf8(value->toByteArray());
+    else
+        *target = value->toString();
+    return true;
+}
+
+bool RecordSet::readInt(const QString &field, int *target) const
+{
+    const QVariant *value = d->read(field);
+    if (!value || !target)
+        return false;
+    if (!value->isValid() || value->isNull()) {
+        *target = 0;
+        return true;
+    }
+    if (value->typeId() == QMetaType::LongLong) {
+        *target = int(value->toLongLong());
+        return true;
+    }
+    if (value->typeId() == QMetaType::Double) {
+        *target = int(std::llround(value->toDouble()));
+        return true;
+    }
+    const QString text = value->toString().trimmed();
+    if (text.isEmpty()) {
+        *target = 0;
+        return true;
+    }
+    bool ok = false;
+    const int number = text.toInt(&ok, 10);
+    if (!ok)
+        return false;
+    *target = number;
+    return true;
+}
+
+bool RecordSet::readBool(const QString &field, bool *target) const
+{
+    const QVariant *value = d->read(field);
+    if (!value || !target)
+        return false;
+    if (!value->isValid() || value->isNull()) {
+        *target = false;
+        return true;
+    }
+    if (value->typeId() == QMetaType::LongLong || value->typeId() == QMetaType::Double) {
+        *target = value->toDouble() != 0;
+        return true;
+    }
+    const QString text = value->toString().trimmed();
+    *target = text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || text == QLatin1String("1")
+              || text == QLatin1String("-1");
+    return true;
+}
+
+bool RecordSet::readDateTime(const QString &field, QDateTime *target) const
+{
+    const QVariant *value = d->read(field);
+    if (!value || !target)
+        return false;
+    if (!value->isValid() || value->isNull()) {
+        *target = QDateTime();
+        return true;
+    }
+    const QString text = value->toString().trimmed();
+    if (text.isEmpty()) {
+        *target = QDateTime();
+        return true;
+    }
+    QDateTime parsed = QDateTime::fromString(text, QString::fromLatin1(kDateTimeFormat));
+    if (!parsed.isValid())
+        parsed = QDateTime::fromString(text, Qt::ISODate);
+    if (!parsed.isValid()) {
+        const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+        if (date.isValid())
+            parsed = QDateTime(date, QTime(0, 0));
+    }
+    if (!parsed.isValid())
+        return false;
+    *target = parsed;
+    return true;
+}
+
+QVariant RecordSet::value(const QString &field) const
+{
+    const QVariant *value = d->read(field);
+    return value ? *value : QVariant();
+}
+
+bool RecordSet::writeText(const QString &field, const QString &value)
+{
+    return d->write(field, QVariant(value));
+}
+
+bool RecordSet::writeInt(const QString &field, int value)
+{
+    return d->write(field, QVariant(qlonglong(value)));
+}
+
+bool RecordSet::writeBool(const QString &field, bool value)
+{
+    return d->write(field, QVariant(qlonglong(value ? 1 : 0)));
+}
+
+bool RecordSet::writeDateTime(const QString &field, const QDateTime &value)
+{
+    if (!value.isValid())
+        return d->write(field, QVariant());
+    return d->write(field, QVariant(value.toString(QString::fromLatin1(kDateTimeFormat))));
+}
+
+bool RecordSet::addNew()
+{
+    if (!d->open)
+        return false;
+    d->ensureLoaded();
+    if (!d->flush())
+        return false;
+    Row row;
+    row.isNew = true;
+    row.values.resize(d->columns.size());
+    d->rows.push_back(std::move(row));
+    d->current = int(d->rows.size()) - 1;
+    d->onDeleted = false;
+    return true;
+}
+
+bool RecordSet::update()
+{
+    if (!d->currentRow())
+        return false;
+    return d->flush();
+}
+
+bool RecordSet::deleteCurrent()
+{
+    if (!d->currentRow())
+        return false;
+    Row &row = d->rows[d->current];
+    if (!row.isNew) {
+        Statement stmt = prepare(d->db(), "DELETE FROM " + d->quotedTable + " WHERE rowid = ?1");
+        if (!stmt) {
+            d->setError(errorText(d->db()));
+            return false;
+        }
+        sqlite3_bind_int64(stmt.get(), 1, row.rowid);
+        if (sqlite3_step(stmt.get()) != SQLITE_DONE) {
+            d->setError(errorText(d->db()));
+            return false;
+        }
+    }
+    d->pending.clear();
+    d->rows.erase(d->rows.begin() + d->current);
+    d->onDeleted = true;
+    return true;
+}
+
+void RecordSet::close()
+{
+    d->closeTable();
+}
+
+// ---------------------------------------------------------------------------------------------
+// DbTransaction
+
+DbTransaction::DbTransaction(DbConnection &connection) : d(connection.d)
+{
+    if (!d->shared)
+        return;
+    SharedDatabase &shared = *d->shared;
+    // Nested guards on the same file become savepoints, so an inner rollback stays inner.
+    const QByteArray sql = shared.transactionDepth == 0
+                               ? QByteArray("BEGIN IMMEDIATE")
+                               : "SAVEPOINT corvalen_" + QByteArray::number(shared.transactionDepth);
+    if (sqlite3_exec(shared.db.get(), sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        d->lastError = errorText(shared.db.get());
+        return;
+    }
+    ++shared.transactionDepth;
+    m_shared = d->shared;
+    m_active = true;
+}
+
+DbTransaction::~DbTransaction()
+{
+    if (!m_active)
+        return;
+    SharedDatabase &shared = *m_shared;
+    --shared.transactionDepth;
+    if (shared.transactionDepth == 0) {
+        sqlite3_exec(shared.db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+    } else {
+        const QByteArray name = "corvalen_" + QByteArray::number(shared.transactionDepth);
+        const QByteArray sql = "ROLLBACK TO " + name + "; RELEASE " + name;
+        sqlite3_exec(shared.db.get(), sql.constData(), nullptr, nullptr, nullptr);
+    }
+    ++shared.generation;
+}
+
+bool DbTransaction::isActive() const
+{
+    return m_active;
+}
+
+bool DbTransaction::commit()
+{
+    if (!m_active)
+        return false;
+    SharedDatabase &shared = *m_shared;
+    const int depth = shared.transactionDepth - 1;
+    const QByteArray sql = depth == 0 ? QByteArray("COMMIT") : "RELEASE corvalen_" + QByteArray::number(depth);
+    if (sqlite3_exec(shared.db.get(), sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        d->lastError = errorText(shared.db.get());
+        return false; // still active: the destructor rolls back
+    }
+    shared.transactionDepth = depth;
+    m_active = false;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The handlers' names
+
+namespace {
+
+int connect(DbConnection &connection, DbConnectionPrivate &d, const QString &path, const QString &password,
+            bool create)
+{
+    Q_UNUSED(connection);
+    d.closeBoundTables();
+    d.shared.reset();
+    d.path = path;
+    QString error;
+    d.shared = handleRegistry().acquire(path, password, create, &error);
+    if (!d.shared) {
+        d.lastError = error;
+        return 0;
+    }
+    d.lastError.clear();
+    return 1;
+}
+
+} // namespace
+
+int DbConnectAccess(DbConnection &connection, const QString &path, const QString &password)
+{
+    return connect(connection, *connection.d, path, password, false);
+}
+
+int DbConnectOrCreate(DbConnection &connection, const QString &path, const QString &password)
+{
+    return connect(connection, *connection.d, path, password, true);
+}
+
+void DbSetConnection(RecordSet &set, DbConnection &connection)
+{
+    set.setConnection(connection);
+}
+
+int DbOpenTable(RecordSet &set, const QString &table, int mode)
+{
+    Q_UNUSED(mode);
+    return set.openTable(table) ? 1 : 0;
+}
+
+int DbOpenTableSorted(RecordSet &set, const QString &table, const QString &order)
+{
+    return set.openTableSorted(table, order) ? 1 : 0;
+}
+
+int DbSetFilter(RecordSet &set, const QString &criterion)
+{
+    return set.setFilter(criterion) ? 1 : 0;
+}
+
+int DbSetFilter(RecordSet &set, const std::optional<Criterion> &criterion)
+{
+    return set.setFilter(criterion) ? 1 : 0;
+}
+
+int DbFind(RecordSet &set, const Criterion &criterion, int direction)
+{
+    Q_UNUSED(direction);
+    return set.find(criterion) ? 1 : 0;
+}
+
+int DbFind(RecordSet &set, const QString &criterion, int direction)
+{
+    Q_UNUSED(direction);
+    return set.find(criterion) ? 1 : 0;
+}
+
+int DbMoveFirst(RecordSet &set)
+{
+    return set.moveFirst() ? 1 : 0;
+}
+
+int DbMoveLast(RecordSet &set)
+{
+    return set.moveLast() ? 1 : 0;
+}
+
+int DbMoveNext(RecordSet &set)
+{
+    return set.moveNext() ? 1 : 0;
+}
+
+int DbSkip(RecordSet &set, int count)
+{
+    if (count < 1)
+        return 0;
+    bool moved = true;
+    for (int i = 0; i < count && moved; ++i)
+        moved = set.skip();
+    return moved ? 1 : 0;
+}
+
+int DbReadText(const RecordSet &set, const QString &field, QString &target)
+{
+    return set.readText(field, &target) ? 1 : 0;
+}
+
+int DbReadInt(const RecordSet &set, const QString &field, int &target)
+{
+    return set.readInt(field, &target) ? 1 : 0;
+}
+
+int DbReadBool(const RecordSet &set, const QString &field, bool &target)
+{
+    return set.readBool(field, &target) ? 1 : 0;
+}
+
+int DbReadDateTime(const RecordSet &set, const QString &field, QDateTime &target)
+{
+    return set.readDateTime(field, &target) ? 1 : 0;
+}
+
+int DbWriteText(RecordSet &set, const QString &field, const QString &value)
+{
+    return set.writeText(field, value) ? 1 : 0;
+}
+
+int DbWriteInt(RecordSet &set, const QString &field, int value)
+{
+    return set.writeInt(field, value) ? 1 : 0;
+}
+
+int DbWriteBool(RecordSet &set, const QString &field, bool value)
+{
+    return set.writeBool(field, value) ? 1 : 0;
+}
+
+int DbWriteDateTime(RecordSet &set, const QString &field, const QDateTime &value, int withTime)
+{
+    Q_UNUSED(withTime); // date and time are stored either way
+    return set.writeDateTime(field, value) ? 1 : 0;
+}
+
+int DbAddNew(RecordSet &set)
+{
+    return set.addNew() ? 1 : 0;
+}
+
+int DbUpdate(RecordSet &set)
+{
+    return set.update() ? 1 : 0;
+}
+
+int DbDeleteCurrent(RecordSet &set, int count)
+{
+    Q_UNUSED(count);
+    return set.deleteCurrent() ? 1 : 0;
+}
+
+int recordCount(const RecordSet &set)
+{
+    return set.recordCount();
+}
+
+void DbCloseRecordSet(RecordSet &set)
+{
+    set.close();
+}
+
+void DbClose(DbConnection &connection)
+{
+    connection.d->closeBoundTables();
+    connection.d->shared.reset();
+}
+
+void DbEndListRead(DbConnection &connection, int code)
+{
+    // The rows are already in memory; nothing is held that a list read would have to give back.
+    Q_UNUSED(connection);
+    Q_UNUSED(code);
+}
+
+bool DbExecute(DbConnection &connection, const QString &sql, const QVariantList &arguments, QString *error)
+{
+    auto &d = *connection.d;
+    if (!d.shared) {
+        if (error)
+            *error = QStringLiteral("数据库未连接");
+        return false;
+    }
+    sqlite3 *db = d.shared->db.get();
+    const QByteArray utf8 = sql.toUtf8();
+    bool ok = true;
+    if (arguments.isEmpty()) {
+        char *message = nullptr;
+        ok = sqlite3_exec(db, utf8.constData(), nullptr, nullptr, &message) == SQLITE_OK;
+        if (!ok) {
+            d.lastError = message ? QString::fromUtf8(message) : errorText(db);
+        }
+        sqlite3_free(message);
+    } else {
+        Statement stmt = prepare(db, utf8);
+        ok = stmt != nullptr;
+        if (ok) {
+            for (int i = 0; i < arguments.size(); ++i)
+                bindValue(stmt.get(), i + 1, arguments.at(i));
+            int rc;
+            while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+            }
+            ok = rc == SQLITE_DONE;
+        }
+        if (!ok)
+            d.lastError = errorText(db);
+    }
+    if (!ok && error)
+        *error = d.lastError;
+    ++d.shared->generation;
+    return ok;
+}
+
+bool DbHasTable(DbConnection &connection, const QString &table)
+{
+    auto &d = *connection.d;
+    if (!d.shared)
+        return false;
+    Statement stmt = prepare(d.shared->db.get(), "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1");
+    if (!stmt)
+        return false;
+    bindValue(stmt.get(), 1, table);
+    return sqlite3_step(stmt.get()) == SQLITE_ROW;
+}
+
+} // namespace corvalen
