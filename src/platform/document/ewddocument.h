@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QTextCursor>
 #include <QTextFormat>
+#include <QTextTableFormat>
 
 class QTextDocument;
 class QTextTable;
@@ -177,6 +178,7 @@ private:
     void setHeaderFooterText(QTextDocument *doc, const QString &text, int alignment);
     void markModified();
     void registerPicture(const QString &name, const QImage &image);
+    void connectText(QTextDocument *doc);
     QTextDocument *m_body;
     QTextDocument *m_header;
     QTextDocument *m_footer;
@@ -188,8 +190,6 @@ private:
     int m_nextPicture = 1;
     bool m_modified = false;
     bool m_editable = true;
-    bool m_loading = false;
-    friend class EwdReaderAccess;
 };
 
 /** Alignment codes of DocSetAlignment: 0 left, 1 centred, 2 right, 3 justified, 4 distributed. */
@@ -209,6 +209,12 @@ int alignmentCode(const QTextBlockFormat &format);
  */
 int replaceText(EwdDocument &doc, const QString &search, const QString &replacement);
 
+/**
+ * The format of a new table: one-point solid grid with collapsed borders (so that the cell borders
+ * drawTableLines / eraseTableLines set are honoured), full width, equal columns.
+ */
+QTextTableFormat standardTableFormat(int columns);
+
 /** Table lines on the cells of the cursor's cell selection (or its own cell): all four sides. */
 void drawTableLines(QTextCursor &cursor);
 /** Sets every side of those cells to an explicit "no border". */
@@ -218,7 +224,7 @@ void mergeCells(QTextCursor &cursor);
 
 /** Inserts a page-number field at the cursor, with the cursor's character format. */
 void insertPageNumberField(QTextCursor &cursor);
-/** Inserts an embedded picture; size in points (0 = the image's own size). */
+/** Inserts an embedded picture; size in the text layout's units (empty = the image's own size). */
 void insertPicture(QTextCursor &cursor, const QString &name, const QSizeF &sizePt = {});
 
 /** CR LF, lone CR and LF all become a paragraph break as QTextCursor::insertText makes it. */
