@@ -33,7 +33,6 @@ const char *const kAddBeforeSignIn =
 const char *const kDeleteBeforeSignIn = "删除用户须由超级管理员登录后，在“维护”、“用户密码”中进行。";
 const char *const kOwnPasswordOnly = "你只能修改自己的密码。";
 const char *const kNoSelfDelete = "不能删除当前登录的用户。";
-const char *const kKeepLastAdmin = "不能删除最后一个超级管理员。";
 const char *const kKeepLastAdminLevel = "不能取消最后一个超级管理员的级别。";
 
 QLineEdit *passwordEdit(QWidget *parent, const char *name, int y)
@@ -350,8 +349,7 @@ void UserAdminWindow::OnUserAdminDelete()
 {
     const bool opened = openTable();
     const QString name = m_nameBox->text();
-    const TableFacts facts = opened ? scanTable() : TableFacts{};
-    const Role role = roleFor(facts);
+    const Role role = roleFor(opened ? scanTable() : TableFacts{});
     if (role != Role::Admin) {
         tell(QString::fromUtf8(m_access == Access::BeforeSignIn ? kDeleteBeforeSignIn : kOnlyAdmin));
         return;
@@ -370,12 +368,7 @@ void UserAdminWindow::OnUserAdminDelete()
         tell(QString::fromUtf8(kNoSelfDelete));
         return;
     }
-    QString level;
-    DbReadText(m_记录集, kLevelField, level);
-    if (level == kAdminLevel && facts.adminCount <= 1) {
-        tell(QString::fromUtf8(kKeepLastAdmin));
-        return;
-    }
+    // The deleting administrator stays, so the ward never loses its last "超级管理员" here.
 
     if (DbDeleteCurrent(m_记录集, 1) != 1) {
         tell(QStringLiteral("删除失败!"));

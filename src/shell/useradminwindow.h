@@ -23,8 +23,8 @@ namespace corvalen {
  *   change his own password by giving the old one — no level change, no adding, no deleting.
  * - Opened by a signed-in user ("维护", "用户密码"): a "超级管理员" (by his stored level) adds and
  *   deletes users, sets levels and resets another user's password without the old one (his own
- *   needs the old one); nobody deletes himself or the last "超级管理员", nor takes that level from
- *   the last one. Any other user changes only his own password, with the old one, and no level.
+ *   needs the old one); he cannot delete himself nor take the level from the last "超级管理员",
+ *   so the ward always keeps one. Any other user changes only his own password, with the old one, and no level.
  * The last-user row "退出记录" is never listed, changed, deleted or added as a user.
  * Every refusal is a message; the signed-in user's program-wide values are never touched.
  */
