@@ -1,0 +1,972 @@
+#include "ewdformat.h"
+
+#include "ewddocument.h"
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipfileinfo.h>
+#include <quazip/quazipnewinfo.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextOption>
+#include <QTextTable>
+#include <QUrl>
+
+#include <cmath>
+#include <optional>
+
+namespace corvalen::doc {
+
+namespace {
+
+// Entry names inside the archive.
+const QString MimeEntry = QStringLiteral("mimetype");
+const QString DocumentEntry = QStringLiteral("document.json");
+const QString BodyEntry = QStringLiteral("body.json");
+const QString HeaderEntry = QStringLiteral("header.json");
+const QString FooterEntry = QStringLiteral("footer.json");
+const QString BodyHtmlEntry = QStringLiteral("content.html");
+const QString HeaderHtmlEntry = QStringLiteral("header.html");
+const QString FooterHtmlEntry = QStringLiteral("footer.html");
+
+// Structural limits of the reader, far above any record a ward writes.
+constexpr int MaxDepth = 16;
+constexpr int MaxTableRows = 5000;
+constexpr int MaxTableColumns = 256;
+constexpr int MaxTableCells = 200000;
+constexpr int MaxStrokePoints = 100000;
+constexpr int MaxStrokes = 100000;
+constexpr double MaxLength = 1.0e5;
+
+// Each text document is written as a list of its formats and a tree of items: a block is
+// {"b": block format, "c": block char format, "r": [text, char format, ...], "l": list}, a table
+// {"table": format, "rows", "cols", "cells": [{"r","c","rs","cs","f","items"}]}, another frame
+// {"frame": format, "items"}. Formats are referred to by their place in "formats".
+
+// ---- format properties
+
+QJsonValue encodeLength(const QTextLength &length)
+{
+    return QJsonArray{int(length.type()), length.rawValue()};
+}
+
+QJsonValue encodeProperty(const QVariant &value)
+{
+    const QMetaType type = value.metaType();
+    switch (type.id()) {
+    case QMetaType::Bool: return QJsonArray{QStringLiteral("b"), value.toBool()};
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort: return QJsonArray{QStringLiteral("i"), value.toLongLong()};
+    case QMetaType::Double:
+    case QMetaType::Float: return QJsonArray{QStringLiteral("d"), value.toDouble()};
+    case QMetaType::QString: return QJsonArray{QStringLiteral("s"), value.toString()};
+    case QMetaType::QStringList: return QJsonArray{QStringLiteral("l"), QJsonArray::fromStringList(value.toStringList())};
+    case QMetaType::QColor: return QJsonArray{QStringLiteral("c"), value.value<QColor>().name(QColor::HexArgb)};
+    case QMetaType::QBrush: {
+        const QBrush brush = value.value<QBrush>();
+        Qt::BrushStyle style = brush.style();
+        if (style > Qt::DiagCrossPattern)
+            style = Qt::SolidPattern; // gradients and textures are kept as their colour
+        return QJsonArray{QStringLiteral("br"), int(style), brush.color().name(QColor::HexArgb)};
+    }
+    case QMetaType::QPen: {
+        const QPen pen = value.value<QPen>();
+        return QJsonArray{QStringLiteral("pn"), int(pen.style()), pen.widthF(), pen.color().name(QColor::HexArgb),
+                          int(pen.capStyle()), int(pen.joinStyle())};
+    }
+    default: break;
+    }
+    if (type == QMetaType::fromType<QTextLength>())
+        return QJsonArray{QStringLiteral("len"), encodeLength(value.value<QTextLength>())};
+    if (type == QMetaType::fromType<QList<QTextLength>>()) {
+        QJsonArray lengths;
+        for (const QTextLength &length : value.value<QList<QTextLength>>())
+            lengths.append(encodeLength(length));
+        return QJsonArray{QStringLiteral("lens"), lengths};
+    }
+    if (type == QMetaType::fromType<QList<QTextOption::Tab>>()) {
+        QJsonArray tabs;
+        for (const QTextOption::Tab &tab : value.value<QList<QTextOption::Tab>>())
+            tabs.append(QJsonArray{tab.position, int(tab.type), QString(tab.delimiter)});
+        return QJsonArray{QStringLiteral("tabs"), tabs};
+    }
+    return {};
+}
+
+double finite(double value)
+{
+    if (!std::isfinite(value))
+        return 0.0;
+    return std::clamp(value, -MaxLength, MaxLength);
+}
+
+std::optional<QColor> decodeColour(const QJsonValue &value)
+{
+    const QColor colour = QColor::fromString(value.toString());
+    if (!colour.isValid())
+        return std::nullopt;
+    return colour;
+}
+
+std::optional<QTextLength> decodeLength(const QJsonValue &value)
+{
+    const QJsonArray a = value.toArray();
+    if (a.size() != 2)
+        return std::nullopt;
+    const int type = a.at(0).toInt(-1);
+    if (type < QTextLength::VariableLength || type > QTextLength::PercentageLength)
+        return std::nullopt;
+    return QTextLength(QTextLength::Type(type), finite(a.at(1).toDouble()));
+}
+
+std::optional<QVariant> decodeProperty(int key, const QJsonValue &value)
+{
+    const QJsonArray a = value.toArray();
+    if (a.size() < 2)
+        return std::nullopt;
+    const QString tag = a.at(0).toString();
+    const QJsonValue v = a.at(1);
+    if (tag == QLatin1String("b") && v.isBool())
+        return QVariant(v.toBool());
+    if (tag == QLatin1String("i") && v.isDouble()) {
+        const double d = v.toDouble();
+        if (!std::isfinite(d) || std::abs(d) > 1.0e9)
+            return std::nullopt;
+        return QVariant(int(d));
+    }
+    if (tag == QLatin1String("d") && v.isDouble()) {
+        double d = finite(v.toDouble());
+        if (key == QTextFormat::FontPointSize)
+            d = std::clamp(d, 1.0, 1638.0);
+        return QVariant(d);
+    }
+    if (tag == QLatin1String("s") && v.isString())
+        return QVariant(v.toString());
+    if (tag == QLatin1String("l") && v.isArray()) {
+        QStringList list;
+        for (const QJsonValue &item : v.toArray())
+            list.append(item.toString());
+        return QVariant(list);
+    }
+    if (tag == QLatin1String("c")) {
+        if (auto colour = decodeColour(v))
+            return QVariant(*colour);
+        return std::nullopt;
+    }
+    if (tag == QLatin1String("br") && a.size() == 3) {
+        const int style = v.toInt(-1);
+        auto colour = decodeColour(a.at(2));
+        if (style < Qt::NoBrush || style > Qt::DiagCrossPattern || !colour)
+            return std::nullopt;
+        return QVariant(QBrush(*colour, Qt::BrushStyle(style)));
+    }
+    if (tag == QLatin1String("pn") && a.size() == 6) {
+        const int style = v.toInt(-1);
+        auto colour = decodeColour(a.at(3));
+        const int cap = a.at(4).toInt(-1);
+        const int join = a.at(5).toInt(-1);
+        if (style < Qt::NoPen || style > Qt::DashDotDotLine || !colour
+            || (cap != Qt::FlatCap && cap != Qt::SquareCap && cap != Qt::RoundCap)
+            || (join != Qt::MiterJoin && join != Qt::BevelJoin && join != Qt::RoundJoin && join != Qt::SvgMiterJoin))
+            return std::nullopt;
+        QPen pen(QBrush(*colour), std::clamp(finite(a.at(2).toDouble()), 0.0, 1000.0), Qt::PenStyle(style),
+                 Qt::PenCapStyle(cap), Qt::PenJoinStyle(join));
+        return QVariant(pen);
+    }
+    if (tag == QLatin1String("len")) {
+        if (auto length = decodeLength(v))
+            return QVariant::fromValue(*length);
+        return std::nullopt;
+    }
+    if (tag == QLatin1String("lens") && v.isArray()) {
+        QList<QTextLength> lengths;
+        const QJsonArray items = v.toArray();
+        if (items.size() > MaxTableColumns)
+            return std::nullopt;
+        for (const QJsonValue &item : items) {
+            auto length = decodeLength(item);
+            if (!length)
+                return std::nullopt;
+            lengths.append(*length);
+        }
+        return QVariant::fromValue(lengths);
+    }
+    if (tag == QLatin1String("tabs") && v.isArray()) {
+        QList<QTextOption::Tab> tabs;
+        const QJsonArray items = v.toArray();
+        if (items.size() > 1000)
+            return std::nullopt;
+        for (const QJsonValue &item : items) {
+            const QJsonArray t = item.toArray();
+            const int type = t.size() == 3 ? t.at(1).toInt(-1) : -1;
+            if (type < QTextOption::LeftTab || type > QTextOption::DelimiterTab)
+                return std::nullopt;
+            const QString delimiter = t.at(2).toString();
+            tabs.append(QTextOption::Tab(finite(t.at(0).toDouble()), QTextOption::TabType(type),
+                                         delimiter.isEmpty() ? QChar() : delimiter.at(0)));
+        }
+        return QVariant::fromValue(tabs);
+    }
+    return std::nullopt;
+}
+
+QJsonObject encodeFormat(const QTextFormat &format)
+{
+    QJsonObject properties;
+    const QMap<int, QVariant> map = format.properties();
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        if (it.key() == QTextFormat::ObjectIndex)
+            continue; // a link to a live object; the structure carries it instead
+        const QJsonValue value = encodeProperty(it.value());
+        if (!value.isUndefined())
+            properties.insert(QString::number(it.key()), value);
+    }
+    return QJsonObject{{QStringLiteral("t"), format.type()}, {QStringLiteral("p"), properties}};
+}
+
+QTextFormat decodeFormat(const QJsonObject &object)
+{
+    int type = object.value(QStringLiteral("t")).toInt(QTextFormat::InvalidFormat);
+    if (type != QTextFormat::BlockFormat && type != QTextFormat::CharFormat && type != QTextFormat::ListFormat
+        && type != QTextFormat::FrameFormat)
+        type = QTextFormat::InvalidFormat;
+    QTextFormat format(type);
+    const QJsonObject properties = object.value(QStringLiteral("p")).toObject();
+    for (auto it = properties.constBegin(); it != properties.constEnd(); ++it) {
+        bool isNumber = false;
+        const int key = it.key().toInt(&isNumber);
+        if (!isNumber || key == QTextFormat::ObjectIndex || key < 0)
+            continue;
+        if (auto value = decodeProperty(key, it.value()))
+            format.setProperty(key, *value);
+    }
+    return format;
+}
+
+// ---- writing a text document
+
+class StructureWriter {
+public:
+    explicit StructureWriter(const QTextDocument *doc) : m_doc(doc), m_all(doc->allFormats()) {}
+
+    QJsonObject write()
+    {
+        QJsonObject result;
+        result.insert(QStringLiteral("root"), formatRef(m_doc->rootFrame()->formatIndex()));
+        result.insert(QStringLiteral("items"), frameItems(m_doc->rootFrame()->begin()));
+        result.insert(QStringLiteral("formats"), m_formats);
+        result.insert(QStringLiteral("lists"), m_listFormats);
+        result.insert(QStringLiteral("chars"), m_doc->characterCount());
+        const QFont font = m_doc->defaultFont();
+        result.insert(QStringLiteral("defaultFont"),
+                      QJsonObject{{QStringLiteral("families"), QJsonArray::fromStringList(font.families())},
+                                  {QStringLiteral("size"), font.pointSizeF()},
+                                  {QStringLiteral("weight"), int(font.weight())},
+                                  {QStringLiteral("italic"), font.italic()}});
+        result.insert(QStringLiteral("margin"), m_doc->documentMargin());
+        return result;
+    }
+
+private:
+    int formatRef(int index)
+    {
+        auto it = m_refs.constFind(index);
+        if (it != m_refs.constEnd())
+            return *it;
+        const int ref = int(m_formats.size());
+        m_formats.append(encodeFormat(index >= 0 && index < m_all.size() ? m_all.at(index) : QTextFormat()));
+        m_refs.insert(index, ref);
+        return ref;
+    }
+
+    int listRef(QTextList *list)
+    {
+        auto it = m_lists.constFind(list);
+        if (it != m_lists.constEnd())
+            return *it;
+        const int ref = int(m_listFormats.size());
+        m_listFormats.append(formatRef(list->formatIndex()));
+        m_lists.insert(list, ref);
+        return ref;
+    }
+
+    QJsonArray frameItems(QTextFrame::iterator it)
+    {
+        QJsonArray items;
+        for (; !it.atEnd(); ++it) {
+            if (QTextFrame *frame = it.currentFrame())
+                items.append(frameItem(frame));
+            else
+                items.append(blockItem(it.currentBlock()));
+        }
+        return items;
+    }
+
+    QJsonObject blockItem(const QTextBlock &block)
+    {
+        QJsonObject item{{QStringLiteral("b"), formatRef(block.blockFormatIndex())},
+                         {QStringLiteral("c"), formatRef(block.charFormatIndex())}};
+        QJsonArray runs;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            runs.append(fragment.text());
+            runs.append(formatRef(fragment.charFormatIndex()));
+        }
+        if (!runs.isEmpty())
+            item.insert(QStringLiteral("r"), runs);
+        if (QTextList *list = block.textList())
+            item.insert(QStringLiteral("l"), listRef(list));
+        return item;
+    }
+
+    QJsonObject frameItem(QTextFrame *frame)
+    {
+        auto *table = qobject_cast<QTextTable *>(frame);
+        if (!table)
+            return {{QStringLiteral("frame"), formatRef(frame->formatIndex())},
+                    {QStringLiteral("items"), frameItems(frame->begin())}};
+        QJsonArray cells;
+        for (int row = 0; row < table->rows(); ++row) {
+            for (int column = 0; column < table->columns(); ++column) {
+                const QTextTableCell cell = table->cellAt(row, column);
+                if (!cell.isValid() || cell.row() != row || cell.column() != column)
+                    continue;
+                QJsonObject c{{QStringLiteral("r"), row},
+                              {QStringLiteral("c"), column},
+                              {QStringLiteral("f"), formatRef(cell.tableCellFormatIndex())},
+                              {QStringLiteral("items"), frameItems(cell.begin())}};
+                if (cell.rowSpan() > 1)
+                    c.insert(QStringLiteral("rs"), cell.rowSpan());
+                if (cell.columnSpan() > 1)
+                    c.insert(QStringLiteral("cs"), cell.columnSpan());
+                cells.append(c);
+            }
+        }
+        return {{QStringLiteral("table"), formatRef(table->formatIndex())},
+                {QStringLiteral("rows"), table->rows()},
+                {QStringLiteral("cols"), table->columns()},
+                {QStringLiteral("cells"), cells}};
+    }
+
+    const QTextDocument *m_doc;
+    const QList<QTextFormat> m_all;
+    QHash<int, int> m_refs;
+    QHash<QTextList *, int> m_lists;
+    QJsonArray m_formats;
+    QJsonArray m_listFormats;
+};
+
+// ---- reading a text document
+
+class StructureReader {
+public:
+    explicit StructureReader(QTextDocument *doc) : m_doc(doc) {}
+
+    bool read(const QJsonObject &object)
+    {
+        for (const QJsonValue &value : object.value(QStringLiteral("formats")).toArray())
+            m_formats.append(decodeFormat(value.toObject()));
+        for (const QJsonValue &value : object.value(QStringLiteral("lists")).toArray()) {
+            const QTextFormat format = formatAt(value);
+            if (!format.isListFormat())
+                return false;
+            m_listFormats.append(format.toListFormat());
+        }
+        m_lists.resize(m_listFormats.size(), nullptr);
+
+        const QJsonObject font = object.value(QStringLiteral("defaultFont")).toObject();
+        if (!font.isEmpty()) {
+            QFont f;
+            QStringList families;
+            for (const QJsonValue &v : font.value(QStringLiteral("families")).toArray())
+                families.append(v.toString());
+            if (!families.isEmpty())
+                f.setFamilies(families);
+            f.setPointSizeF(std::clamp(finite(font.value(QStringLiteral("size")).toDouble(10.5)), 1.0, 1638.0));
+            f.setWeight(QFont::Weight(std::clamp(font.value(QStringLiteral("weight")).toInt(400), 1, 1000)));
+            f.setItalic(font.value(QStringLiteral("italic")).toBool());
+            m_doc->setDefaultFont(f);
+        }
+        m_doc->setDocumentMargin(std::clamp(finite(object.value(QStringLiteral("margin")).toDouble(4)), 0.0, 1000.0));
+
+        const QTextFormat root = formatAt(object.value(QStringLiteral("root")));
+        if (root.isFrameFormat()) {
+            QTextFrameFormat frameFormat = root.toFrameFormat();
+            frameFormat.clearProperty(QTextFormat::ObjectType);
+            m_doc->rootFrame()->setFrameFormat(frameFormat);
+        }
+        QTextCursor cursor(m_doc);
+        if (!readItems(cursor, object.value(QStringLiteral("items")).toArray(), 0))
+            return false;
+        return object.value(QStringLiteral("chars")).toInt(-1) == m_doc->characterCount();
+    }
+
+private:
+    QTextFormat formatAt(const QJsonValue &ref) const
+    {
+        const int index = ref.toInt(-1);
+        if (!ref.isDouble() || index < 0 || index >= m_formats.size())
+            return {};
+        return m_formats.at(index);
+    }
+
+    // A frame's content runs block (frame block)*: Qt keeps a block on either side of each frame.
+    bool readItems(QTextCursor &cursor, const QJsonArray &items, int depth)
+    {
+        if (depth > MaxDepth || items.isEmpty() || items.size() % 2 == 0)
+            return false;
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            const QJsonObject item = items.at(i).toObject();
+            if (i % 2 == 0) {
+                if (!readBlock(cursor, item))
+                    return false;
+                continue;
+            }
+            QTextFrame *frame = nullptr;
+            if (item.contains(QStringLiteral("table")))
+                frame = readTable(cursor, item, depth);
+            else if (item.contains(QStringLiteral("frame")))
+                frame = readFrame(cursor, item, depth);
+            if (!frame)
+                return false;
+            cursor.setPosition(frame->lastPosition() + 1);
+            m_afterFrame = true;
+        }
+        return true;
+    }
+
+    bool readBlock(QTextCursor &cursor, const QJsonObject &item)
+    {
+        const QTextFormat blockFormat = formatAt(item.value(QStringLiteral("b")));
+        const QTextFormat charFormat = formatAt(item.value(QStringLiteral("c")));
+        if (!blockFormat.isBlockFormat() || !charFormat.isCharFormat())
+            return false;
+        QTextBlockFormat bf = blockFormat.toBlockFormat();
+        QTextCharFormat cf = plainChar(charFormat.toCharFormat());
+        if (m_blockUsed && !m_afterFrame) {
+            cursor.insertBlock(bf, cf);
+        } else {
+            cursor.setBlockFormat(bf);
+            cursor.setBlockCharFormat(cf);
+        }
+        m_blockUsed = true;
+        m_afterFrame = false;
+        const QJsonArray runs = item.value(QStringLiteral("r")).toArray();
+        if (runs.size() % 2 != 0)
+            return false;
+        for (qsizetype i = 0; i < runs.size(); i += 2) {
+            const QString text = runs.at(i).toString();
+            const QTextFormat format = formatAt(runs.at(i + 1));
+            if (!format.isCharFormat() || text.isEmpty())
+                return false;
+            for (QChar ch : text) {
+                if (ch == QLatin1Char('\n') || ch == QLatin1Char('\r') || ch == QChar::ParagraphSeparator
+                    || ch == QChar(0xfdd0) || ch == QChar(0xfdd1))
+                    return false; // would make blocks the structure does not list
+            }
+            cursor.insertText(text, runFormat(format.toCharFormat()));
+        }
+        if (item.contains(QStringLiteral("l"))) {
+            const int list = item.value(QStringLiteral("l")).toInt(-1);
+            if (list < 0 || list >= m_lists.size())
+                return false;
+            if (!m_lists[list])
+                m_lists[list] = cursor.createList(m_listFormats.at(list));
+            else
+                m_lists[list]->add(cursor.block());
+        }
+        return true;
+    }
+
+    static QTextCharFormat plainChar(QTextCharFormat format)
+    {
+        format.clearProperty(QTextFormat::ObjectType);
+        return format;
+    }
+
+    // Only pictures and fields may be objects in running text; a cell or table marker may not.
+    static QTextCharFormat runFormat(QTextCharFormat format)
+    {
+        const int type = format.objectType();
+        if (type != QTextFormat::NoObject && type != QTextFormat::ImageObject && type < QTextFormat::UserObject)
+            format.clearProperty(QTextFormat::ObjectType);
+        return format;
+    }
+
+    QTextFrame *readFrame(QTextCursor &cursor, const QJsonObject &item, int depth)
+    {
+        const QTextFormat format = formatAt(item.value(QStringLiteral("frame")));
+        if (!format.isFrameFormat())
+            return nullptr;
+        QTextFrameFormat frameFormat = format.toFrameFormat();
+        frameFormat.clearProperty(QTextFormat::ObjectType);
+        QTextFrame *frame = cursor.insertFrame(frameFormat);
+        if (!frame)
+            return nullptr;
+        QTextCursor inner = frame->firstCursorPosition();
+        m_blockUsed = false;
+        if (!readItems(inner, item.value(QStringLiteral("items")).toArray(), depth + 1))
+            return nullptr;
+        return frame;
+    }
+
+    QTextTable *readTable(QTextCursor &cursor, const QJsonObject &item, int depth)
+    {
+        const QTextFormat format = formatAt(item.value(QStringLiteral("table")));
+        const int rows = item.value(QStringLiteral("rows")).toInt(0);
+        const int columns = item.value(QStringLiteral("cols")).toInt(0);
+        if (!format.isTableFormat() || rows < 1 || columns < 1 || rows > MaxTableRows || columns > MaxTableColumns
+            || rows * columns > MaxTableCells)
+            return nullptr;
+        m_cells += rows * columns;
+        if (m_cells > MaxTableCells)
+            return nullptr;
+        QTextTable *table = cursor.insertTable(rows, columns, format.toTableFormat());
+        if (!table)
+            return nullptr;
+        const QJsonArray cells = item.value(QStringLiteral("cells")).toArray();
+        // Spans first, on empty cells, after checking that they tile the grid.
+        QList<char> covered(qsizetype(rows) * columns, 0);
+        struct Cell {
+            int row, column;
+            QJsonObject object;
+        };
+        QList<Cell> origins;
+        for (const QJsonValue &value : cells) {
+            const QJsonObject c = value.toObject();
+            const int row = c.value(QStringLiteral("r")).toInt(-1);
+            const int column = c.value(QStringLiteral("c")).toInt(-1);
+            const int rowSpan = c.value(QStringLiteral("rs")).toInt(1);
+            const int columnSpan = c.value(QStringLiteral("cs")).toInt(1);
+            if (row < 0 || column < 0 || rowSpan < 1 || columnSpan < 1 || row + rowSpan > rows
+                || column + columnSpan > columns)
+                return nullptr;
+            for (int r = row; r < row + rowSpan; ++r) {
+                for (int k = column; k < column + columnSpan; ++k) {
+                    char &mark = covered[qsizetype(r) * columns + k];
+                    if (mark)
+                        return nullptr;
+                    mark = 1;
+                }
+            }
+            if (rowSpan > 1 || columnSpan > 1)
+                table->mergeCells(row, column, rowSpan, columnSpan);
+            origins.append({row, column, c});
+        }
+        for (const Cell &origin : std::as_const(origins)) {
+            QTextTableCell cell = table->cellAt(origin.row, origin.column);
+            if (!cell.isValid() || cell.row() != origin.row || cell.column() != origin.column)
+                return nullptr;
+            const QTextFormat cellFormat = formatAt(origin.object.value(QStringLiteral("f")));
+            if (cellFormat.isCharFormat())
+                cell.setFormat(cellFormat.toCharFormat());
+            QTextCursor inner = cell.firstCursorPosition();
+            m_blockUsed = false;
+            m_afterFrame = false;
+            if (!readItems(inner, origin.object.value(QStringLiteral("items")).toArray(), depth + 1))
+                return nullptr;
+        }
+        return table;
+    }
+
+    QTextDocument *m_doc;
+    QList<QTextFormat> m_formats;
+    QList<QTextListFormat> m_listFormats;
+    QList<QTextList *> m_lists;
+    qint64 m_cells = 0;
+    bool m_blockUsed = false;  // the cursor's block has been given its item
+    bool m_afterFrame = false; // the cursor stands in the block Qt made after a frame
+};
+
+// ---- document.json
+
+QJsonObject fontJson(const FontRecord &font)
+{
+    return {{QStringLiteral("bold"), font.bold}, {QStringLiteral("size"), font.size}, {QStringLiteral("face"), font.face}};
+}
+
+FontRecord fontFromJson(const QJsonObject &object)
+{
+    FontRecord font;
+    font.bold = object.value(QStringLiteral("bold")).toBool(font.bold);
+    font.size = std::clamp(object.value(QStringLiteral("size")).toInt(font.size), 1, 1638);
+    font.face = object.value(QStringLiteral("face")).toString(font.face);
+    return font;
+}
+
+QJsonObject describe(const EwdDocument &doc)
+{
+    const PageSetup setup = doc.pageSetup();
+    QJsonObject page{{QStringLiteral("paper"), QPageSize::key(setup.paper)},
+                     {QStringLiteral("orientation"),
+                      setup.orientation == QPageLayout::Landscape ? QStringLiteral("landscape") : QStringLiteral("portrait")},
+                     {QStringLiteral("marginsMm"),
+                      QJsonArray{setup.marginsMm.left(), setup.marginsMm.top(), setup.marginsMm.right(),
+                                 setup.marginsMm.bottom()}},
+                     {QStringLiteral("headerDistanceMm"), setup.headerDistanceMm},
+                     {QStringLiteral("footerDistanceMm"), setup.footerDistanceMm}};
+    const Watermark w = doc.watermark();
+    QJsonObject watermark{{QStringLiteral("text"), w.text},
+                          {QStringLiteral("font"), fontJson(w.font)},
+                          {QStringLiteral("colour"), qint64(w.colour)},
+                          {QStringLiteral("option"), w.option}};
+    QJsonArray bookmarks;
+    for (const QString &name : doc.bookmarkNames()) {
+        const TextRange range = doc.bookmarkRange(name);
+        bookmarks.append(QJsonObject{{QStringLiteral("name"), name},
+                                     {QStringLiteral("start"), range.start},
+                                     {QStringLiteral("end"), range.end}});
+    }
+    QJsonArray tables;
+    const QList<QTextTable *> all = doc.tables();
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const QString name = all.at(i)->format().property(TableNameProperty).toString();
+        if (!name.isEmpty())
+            tables.append(QJsonObject{{QStringLiteral("ordinal"), int(i)}, {QStringLiteral("name"), name}});
+    }
+    QJsonArray strokes;
+    for (const PenStroke &stroke : doc.strokes()) {
+        QJsonArray points;
+        for (const QPointF &p : stroke.pointsMm) {
+            points.append(p.x());
+            points.append(p.y());
+        }
+        strokes.append(QJsonObject{{QStringLiteral("page"), stroke.page},
+                                   {QStringLiteral("colour"), stroke.colour.name(QColor::HexArgb)},
+                                   {QStringLiteral("widthMm"), stroke.widthMm},
+                                   {QStringLiteral("pointsMm"), points}});
+    }
+    return {{QStringLiteral("format"), QString::fromLatin1(EwdMimeType)},
+            {QStringLiteral("version"), EwdFormatVersion},
+            {QStringLiteral("pageSetup"), page},
+            {QStringLiteral("watermark"), watermark},
+            {QStringLiteral("bookmarks"), bookmarks},
+            {QStringLiteral("tables"), tables},
+            {QStringLiteral("strokes"), strokes},
+            {QStringLiteral("pictures"), QJsonArray::fromStringList(doc.pictureNames())}};
+}
+
+std::optional<PageSetup> pageSetupFromJson(const QJsonObject &object)
+{
+    PageSetup setup;
+    if (object.isEmpty())
+        return setup;
+    const QString paper = object.value(QStringLiteral("paper")).toString();
+    bool found = false;
+    for (int id = 0; id < QPageSize::LastPageSize; ++id) {
+        if (QPageSize::key(QPageSize::PageSizeId(id)) == paper) {
+            setup.paper = QPageSize::PageSizeId(id);
+            found = true;
+            break;
+        }
+    }
+    if (!found)
+        return std::nullopt;
+    setup.orientation = object.value(QStringLiteral("orientation")).toString() == QLatin1String("landscape")
+        ? QPageLayout::Landscape
+        : QPageLayout::Portrait;
+    const QJsonArray m = object.value(QStringLiteral("marginsMm")).toArray();
+    if (m.size() != 4)
+        return std::nullopt;
+    auto mm = [](const QJsonValue &v) { return std::clamp(finite(v.toDouble()), 0.0, 500.0); };
+    setup.marginsMm = QMarginsF(mm(m.at(0)), mm(m.at(1)), mm(m.at(2)), mm(m.at(3)));
+    setup.headerDistanceMm = mm(object.value(QStringLiteral("headerDistanceMm")));
+    setup.footerDistanceMm = mm(object.value(QStringLiteral("footerDistanceMm")));
+    return setup;
+}
+
+std::optional<QList<PenStroke>> strokesFromJson(const QJsonArray &array)
+{
+    QList<PenStroke> strokes;
+    if (array.size() > MaxStrokes)
+        return std::nullopt;
+    qint64 totalPoints = 0;
+    for (const QJsonValue &value : array) {
+        const QJsonObject object = value.toObject();
+        PenStroke stroke;
+        stroke.page = object.value(QStringLiteral("page")).toInt(-1);
+        auto colour = decodeColour(object.value(QStringLiteral("colour")));
+        const QJsonArray points = object.value(QStringLiteral("pointsMm")).toArray();
+        totalPoints += points.size() / 2;
+        if (stroke.page < 0 || stroke.page > 100000 || !colour || points.isEmpty() || points.size() % 2 != 0
+            || totalPoints > MaxStrokePoints)
+            return std::nullopt;
+        stroke.colour = *colour;
+        stroke.widthMm = std::clamp(finite(object.value(QStringLiteral("widthMm")).toDouble()), 0.0, 100.0);
+        for (qsizetype i = 0; i < points.size(); i += 2)
+            stroke.pointsMm.append(QPointF(std::clamp(finite(points.at(i).toDouble()), -10000.0, 10000.0),
+                                           std::clamp(finite(points.at(i + 1).toDouble()), -10000.0, 10000.0)));
+        strokes.append(stroke);
+    }
+    return strokes;
+}
+
+// ---- archive
+
+struct Entry {
+    QString name;
+    QByteArray data;
+    bool stored = false; // written without compression
+};
+
+bool writeArchive(const QList<Entry> &entries, QByteArray &out)
+{
+    QBuffer buffer(&out);
+    QuaZip zip(&buffer);
+    zip.setUtf8Enabled(true);
+    if (!zip.open(QuaZip::mdCreate))
+        return false;
+    for (const Entry &entry : entries) {
+        QuaZipFile file(&zip);
+        QuaZipNewInfo info(entry.name);
+        info.dateTime = QDateTime(QDate(2000, 1, 1), QTime(0, 0));
+        if (!file.open(QIODevice::WriteOnly, info, nullptr, 0, entry.stored ? 0 : 8 /* deflate */,
+                       entry.stored ? 0 : 1))
+            return false;
+        if (file.write(entry.data) != entry.data.size())
+            return false;
+        file.close();
+        if (file.getZipError() != 0)
+            return false;
+    }
+    zip.close();
+    return zip.getZipError() == 0;
+}
+
+class ArchiveReader {
+public:
+    explicit ArchiveReader(const QByteArray &data) : m_data(data), m_buffer(&m_data), m_zip(&m_buffer) {}
+
+    bool open()
+    {
+        if (!m_zip.open(QuaZip::mdUnzip))
+            return false;
+        const int count = m_zip.getEntriesCount();
+        return count > 0 && count <= EwdMaxEntries;
+    }
+
+    bool has(const QString &name) { return m_zip.setCurrentFile(name, QuaZip::csSensitive); }
+
+    /** The entry's bytes; nullopt if it is missing, damaged or too large (tooLarge says which). */
+    std::optional<QByteArray> read(const QString &name)
+    {
+        if (!m_zip.setCurrentFile(name, QuaZip::csSensitive))
+            return std::nullopt;
+        QuaZipFileInfo64 info;
+        if (!m_zip.getCurrentFileInfo(&info))
+            return std::nullopt;
+        if (info.uncompressedSize > quint64(EwdMaxEntrySize)
+            || m_total + qint64(info.uncompressedSize) > EwdMaxTotalSize) {
+            m_tooLarge = true;
+            return std::nullopt;
+        }
+        QuaZipFile file(&m_zip);
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        // The header's size is a claim, not a fact: read no more than it allows.
+        const qint64 limit = qint64(info.uncompressedSize);
+        QByteArray bytes;
+        bytes.reserve(qsizetype(std::min<qint64>(limit, 16 * 1024 * 1024)));
+        char chunk[65536];
+        while (true) {
+            const qint64 n = file.read(chunk, sizeof chunk);
+            if (n < 0)
+                return std::nullopt;
+            if (n == 0)
+                break;
+            if (bytes.size() + n > limit)
+                return std::nullopt;
+            bytes.append(chunk, qsizetype(n));
+        }
+        file.close(); // checks the CRC
+        if (file.getZipError() != 0 || bytes.size() != limit)
+            return std::nullopt;
+        m_total += bytes.size();
+        return bytes;
+    }
+
+    bool tooLarge() const { return m_tooLarge; }
+
+private:
+    QByteArray m_data;
+    QBuffer m_buffer;
+    QuaZip m_zip;
+    qint64 m_total = 0;
+    bool m_tooLarge = false;
+};
+
+struct EditableScope {
+    explicit EditableScope(EwdDocument &doc) : m_doc(doc), m_was(doc.isEditable()) { doc.setEditable(true); }
+    ~EditableScope() { m_doc.setEditable(m_was); }
+    EwdDocument &m_doc;
+    bool m_was;
+};
+
+std::optional<QJsonObject> parseObject(const std::optional<QByteArray> &bytes)
+{
+    if (!bytes)
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument json = QJsonDocument::fromJson(*bytes, &error);
+    if (error.error != QJsonParseError::NoError || !json.isObject())
+        return std::nullopt;
+    return json.object();
+}
+
+LoadResult fail(EwdDocument &doc, const QString &text)
+{
+    doc.clear();
+    return {false, text};
+}
+
+} // namespace
+
+QByteArray ewdData(const EwdDocument &doc)
+{
+    QList<Entry> entries;
+    entries.append({MimeEntry, QByteArray(EwdMimeType), true});
+    entries.append({DocumentEntry, QJsonDocument(describe(doc)).toJson(QJsonDocument::Indented)});
+    const QPair<QTextDocument *, QString> parts[] = {
+        {doc.body(), BodyEntry}, {doc.header(), HeaderEntry}, {doc.footer(), FooterEntry}};
+    for (const auto &part : parts)
+        entries.append({part.second, QJsonDocument(StructureWriter(part.first).write()).toJson(QJsonDocument::Compact)});
+    entries.append({BodyHtmlEntry, doc.body()->toHtml().toUtf8()});
+    entries.append({HeaderHtmlEntry, doc.header()->toHtml().toUtf8()});
+    entries.append({FooterHtmlEntry, doc.footer()->toHtml().toUtf8()});
+    for (const QString &name : doc.pictureNames())
+        entries.append({name, doc.pictureData(name), true});
+    QByteArray out;
+    if (!writeArchive(entries, out))
+        return {};
+    return out;
+}
+
+SaveResult saveEwdFile(const QString &path, EwdDocument &doc)
+{
+    const QByteArray data = ewdData(doc);
+    if (data.isEmpty())
+        return {false, ewdtext::saveFailed};
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+        return {false, ewdtext::saveFailed};
+    doc.setModified(false);
+    return {true, {}};
+}
+
+LoadResult loadEwdFile(const QString &path, EwdDocument &doc)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile())
+        return fail(doc, ewdtext::missing);
+    if (info.size() > EwdMaxFileSize)
+        return fail(doc, ewdtext::tooLarge);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(doc, ewdtext::damaged);
+    const QByteArray data = file.read(EwdMaxFileSize + 1);
+    if (data.size() > EwdMaxFileSize)
+        return fail(doc, ewdtext::tooLarge);
+    return loadEwdData(data, doc);
+}
+
+LoadResult loadEwdData(const QByteArray &data, EwdDocument &doc)
+{
+    if (data.size() > EwdMaxFileSize)
+        return fail(doc, ewdtext::tooLarge);
+    if (data.size() < 4)
+        return fail(doc, ewdtext::damaged);
+    ArchiveReader archive(data);
+    if (!archive.open())
+        return fail(doc, ewdtext::damaged);
+    const std::optional<QByteArray> mime = archive.read(MimeEntry);
+    if (!mime || mime->trimmed() != QByteArray(EwdMimeType))
+        return fail(doc, archive.tooLarge() ? ewdtext::tooLarge : ewdtext::foreign);
+    const std::optional<QJsonObject> description = parseObject(archive.read(DocumentEntry));
+    if (!description)
+        return fail(doc, archive.tooLarge() ? ewdtext::tooLarge : ewdtext::damaged);
+    const int version = description->value(QStringLiteral("version")).toInt(0);
+    if (version < 1)
+        return fail(doc, ewdtext::damaged);
+    if (version > EwdFormatVersion)
+        return fail(doc, ewdtext::tooNew);
+
+    const auto pageSetup = pageSetupFromJson(description->value(QStringLiteral("pageSetup")).toObject());
+    const auto strokes = strokesFromJson(description->value(QStringLiteral("strokes")).toArray());
+    if (!pageSetup || !strokes)
+        return fail(doc, ewdtext::damaged);
+
+    doc.clear();
+    EditableScope editable(doc);
+    for (QTextDocument *text : {doc.body(), doc.header(), doc.footer()})
+        text->setUndoRedoEnabled(false);
+    auto finish = [&](const QString &error) {
+        for (QTextDocument *text : {doc.body(), doc.header(), doc.footer()})
+            text->setUndoRedoEnabled(true);
+        if (!error.isEmpty())
+            return fail(doc, error);
+        doc.setModified(false);
+        return LoadResult{true, {}};
+    };
+
+    // Pictures first, so the text's image names resolve as soon as it is laid out.
+    for (const QJsonValue &value : description->value(QStringLiteral("pictures")).toArray()) {
+        const QString name = value.toString();
+        const std::optional<QByteArray> bytes = archive.read(name);
+        if (!bytes || !doc.addPictureData(name, *bytes))
+            return finish(archive.tooLarge() ? ewdtext::tooLarge : ewdtext::damaged);
+    }
+
+    const QPair<QTextDocument *, QPair<QString, QString>> parts[] = {
+        {doc.body(), {BodyEntry, BodyHtmlEntry}},
+        {doc.header(), {HeaderEntry, HeaderHtmlEntry}},
+        {doc.footer(), {FooterEntry, FooterHtmlEntry}}};
+    for (const auto &part : parts) {
+        if (archive.has(part.second.first)) {
+            const std::optional<QJsonObject> structure = parseObject(archive.read(part.second.first));
+            if (!structure || !StructureReader(part.first).read(*structure))
+                return finish(archive.tooLarge() ? ewdtext::tooLarge : ewdtext::damaged);
+        } else if (archive.has(part.second.second)) {
+            // A file put together by hand or by another program may carry only the HTML.
+            const std::optional<QByteArray> html = archive.read(part.second.second);
+            if (!html)
+                return finish(archive.tooLarge() ? ewdtext::tooLarge : ewdtext::damaged);
+            part.first->setHtml(QString::fromUtf8(*html));
+        } else if (part.first == doc.body()) {
+            return finish(ewdtext::damaged);
+        }
+    }
+
+    for (const QJsonValue &value : description->value(QStringLiteral("bookmarks")).toArray()) {
+        const QJsonObject mark = value.toObject();
+        const QString name = mark.value(QStringLiteral("name")).toString();
+        if (!doc.setBookmark(name, mark.value(QStringLiteral("start")).toInt(-1), mark.value(QStringLiteral("end")).toInt(-1)))
+            return finish(ewdtext::damaged);
+    }
+
+    doc.setPageSetup(*pageSetup);
+    const QJsonObject watermark = description->value(QStringLiteral("watermark")).toObject();
+    Watermark w;
+    w.text = watermark.value(QStringLiteral("text")).toString();
+    w.font = fontFromJson(watermark.value(QStringLiteral("font")).toObject());
+    w.colour = quint32(watermark.value(QStringLiteral("colour")).toInteger(0)) & 0xffffff;
+    w.option = watermark.value(QStringLiteral("option")).toBool();
+    doc.setWatermark(w);
+    doc.setStrokes(*strokes);
+    return finish({});
+}
+
+} // namespace corvalen::doc

@@ -1,0 +1,215 @@
+#include "textimport.h"
+
+#include "ewddocument.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QUrl>
+
+namespace corvalen::doc {
+
+namespace {
+
+constexpr qint64 MaxTextFileSize = 64LL * 1024 * 1024;
+constexpr qint64 MaxConvertedSize = 128LL * 1024 * 1024;
+
+QString decodeWith(QStringConverter::Encoding encoding, QByteArrayView bytes)
+{
+    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
+    return decoder.decode(bytes);
+}
+
+bool startsWith(const QByteArray &data, std::initializer_list<unsigned char> bom)
+{
+    if (data.size() < qsizetype(bom.size()))
+        return false;
+    qsizetype i = 0;
+    for (unsigned char b : bom) {
+        if (static_cast<unsigned char>(data.at(i++)) != b)
+            return false;
+    }
+    return true;
+}
+
+// Puts the text into an emptied body; the rest of the model stays as clear() leaves it.
+void setBodyText(EwdDocument &doc, const QString &text)
+{
+    doc.clear();
+    doc.body()->setUndoRedoEnabled(false);
+    doc.body()->setPlainText(normalizeLineBreaks(text));
+    doc.body()->setUndoRedoEnabled(true);
+    doc.setModified(false);
+}
+
+} // namespace
+
+QString decodeText(const QByteArray &data)
+{
+    if (startsWith(data, {0xff, 0xfe, 0x00, 0x00}))
+        return decodeWith(QStringConverter::Utf32LE, QByteArrayView(data).mid(4));
+    if (startsWith(data, {0x00, 0x00, 0xfe, 0xff}))
+        return decodeWith(QStringConverter::Utf32BE, QByteArrayView(data).mid(4));
+    if (startsWith(data, {0xff, 0xfe}))
+        return decodeWith(QStringConverter::Utf16LE, QByteArrayView(data).mid(2));
+    if (startsWith(data, {0xfe, 0xff}))
+        return decodeWith(QStringConverter::Utf16BE, QByteArrayView(data).mid(2));
+    if (startsWith(data, {0xef, 0xbb, 0xbf}))
+        return decodeWith(QStringConverter::Utf8, QByteArrayView(data).mid(3));
+
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString asUtf8 = utf8.decode(data);
+    if (!utf8.hasError())
+        return asUtf8;
+    // Not UTF-8: a Chinese Windows text file. GB18030 covers GBK and GB2312.
+    QStringDecoder gb18030("GB18030", QStringConverter::Flag::Stateless);
+    if (gb18030.isValid())
+        return gb18030.decode(data);
+    return asUtf8;
+}
+
+LoadResult loadTextFile(const QString &path, EwdDocument &doc)
+{
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        doc.clear();
+        return {false, ewdtext::missing};
+    }
+    if (info.size() > MaxTextFileSize) {
+        doc.clear();
+        return {false, ewdtext::tooLarge};
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        doc.clear();
+        return {false, ewdtext::damaged};
+    }
+    setBodyText(doc, decodeText(file.read(MaxTextFileSize)));
+    return {true, {}};
+}
+
+QString findDocConverter(const DocImportOptions &options)
+{
+    if (!options.converter.isEmpty()) {
+        const QFileInfo info(options.converter);
+        if (info.isFile() && info.isExecutable())
+            return info.absoluteFilePath();
+        return QStandardPaths::findExecutable(options.converter);
+    }
+    for (const QString &name : {QStringLiteral("soffice"), QStringLiteral("libreoffice")}) {
+        const QString found = QStandardPaths::findExecutable(name);
+        if (!found.isEmpty())
+            return found;
+    }
+    return {};
+}
+
+LoadResult loadDocFile(const QString &path, EwdDocument &doc, const DocImportOptions &options)
+{
+    auto fail = [&doc](const QString &text) {
+        doc.clear();
+        return LoadResult{false, text};
+    };
+    if (!QFileInfo(path).isFile())
+        return fail(ewdtext::missing);
+    const QString converter = findDocConverter(options);
+    if (converter.isEmpty())
+        return fail(docNoConverterText);
+
+    QTemporaryDir work;
+    if (!work.isValid())
+        return fail(docConvertFailedText);
+    const QDir dir(work.path());
+    dir.mkpath(QStringLiteral("in"));
+    dir.mkpath(QStringLiteral("out"));
+    dir.mkpath(QStringLiteral("profile"));
+    // A fixed plain name: whatever the user's file is called cannot be read as an option.
+    const QString input = dir.filePath(QStringLiteral("in/document.doc"));
+    if (!QFile::copy(path, input))
+        return fail(docConvertFailedText);
+
+    QProcess process;
+    process.setProgram(converter);
+    process.setArguments({QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString(),
+                          QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--nolockcheck"),
+                          QStringLiteral("--convert-to"), QStringLiteral("html"),
+                          QStringLiteral("--outdir"), dir.filePath(QStringLiteral("out")), input});
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start();
+    if (!process.waitForStarted(10000))
+        return fail(docConvertFailedText);
+    if (!process.waitForFinished(options.timeoutMs)) {
+        process.kill();
+        process.waitForFinished(5000);
+        return fail(docTimeoutText);
+    }
+    const QString outDir = dir.filePath(QStringLiteral("out"));
+    QFile html(QDir(outDir).filePath(QStringLiteral("document.html")));
+    if (process.exitStatus() != QProcess::NormalExit || !html.open(QIODevice::ReadOnly)
+        || html.size() > MaxConvertedSize)
+        return fail(docConvertFailedText);
+    QString text = decodeText(html.readAll());
+
+    // The converter's style sheet names its own default faces and would override the document's.
+    static const QRegularExpression style(QStringLiteral("<style[^>]*>.*?</style>"),
+                                          QRegularExpression::CaseInsensitiveOption
+                                              | QRegularExpression::DotMatchesEverythingOption);
+    text.remove(style);
+
+    doc.clear();
+    const bool wasEditable = doc.isEditable();
+    doc.setEditable(true); // loading replaces the document; it is not an edit
+    doc.body()->setUndoRedoEnabled(false);
+    // Pictures come as files beside the HTML; they become pictures the document owns.
+    static const QRegularExpression image(QStringLiteral("(<img[^>]*\\ssrc=\")([^\"]+)(\")"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    QString rewritten;
+    qsizetype last = 0;
+    int number = 1;
+    for (auto it = image.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        QString source = QUrl::fromPercentEncoding(match.captured(2).toUtf8());
+        QString replacement = match.captured(2);
+        const QFileInfo file(QDir(outDir).filePath(source));
+        if (!source.contains(QLatin1String("..")) && file.isFile() && file.size() < MaxConvertedSize) {
+            QFile f(file.absoluteFilePath());
+            if (f.open(QIODevice::ReadOnly)) {
+                const QString suffix = file.suffix().toLower().remove(QRegularExpression(QStringLiteral("[^a-z0-9]")));
+                const QString name = QStringLiteral("pictures/doc%1.%2").arg(number++).arg(suffix.isEmpty() ? QStringLiteral("img") : suffix);
+                if (doc.addPictureData(name, f.readAll()))
+                    replacement = name;
+            }
+        }
+        rewritten += QStringView(text).mid(last, match.capturedStart(2) - last) + replacement;
+        last = match.capturedEnd(2);
+    }
+    rewritten += QStringView(text).mid(last);
+    doc.body()->setHtml(rewritten);
+    doc.body()->setUndoRedoEnabled(true);
+    doc.setEditable(wasEditable);
+    doc.setModified(false);
+    return {true, {}};
+}
+
+LoadResult loadAnyFile(const QString &path, EwdDocument &doc)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("ewd"))
+        return loadEwdFile(path, doc);
+    if (suffix == QLatin1String("doc"))
+        return loadDocFile(path, doc);
+    if (suffix == QLatin1String("txt"))
+        return loadTextFile(path, doc);
+    doc.clear();
+    if (!QFileInfo(path).isFile())
+        return {false, ewdtext::missing};
+    return {false, unknownTypeText};
+}
+
+} // namespace corvalen::doc
