@@ -53,15 +53,15 @@ void setBodyText(EwdDocument &doc, const QString &text)
 QString decodeText(const QByteArray &data)
 {
     if (startsWith(data, {0xff, 0xfe, 0x00, 0x00}))
-        return decodeWith(QStringConverter::Utf32LE, QByteArrayView(data).mid(4));
+        return decodeWith(QStringConverter::Utf32LE, QByteArrayView(data).sliced(4));
     if (startsWith(data, {0x00, 0x00, 0xfe, 0xff}))
-        return decodeWith(QStringConverter::Utf32BE, QByteArrayView(data).mid(4));
+        return decodeWith(QStringConverter::Utf32BE, QByteArrayView(data).sliced(4));
     if (startsWith(data, {0xff, 0xfe}))
-        return decodeWith(QStringConverter::Utf16LE, QByteArrayView(data).mid(2));
+        return decodeWith(QStringConverter::Utf16LE, QByteArrayView(data).sliced(2));
     if (startsWith(data, {0xfe, 0xff}))
-        return decodeWith(QStringConverter::Utf16BE, QByteArrayView(data).mid(2));
+        return decodeWith(QStringConverter::Utf16BE, QByteArrayView(data).sliced(2));
     if (startsWith(data, {0xef, 0xbb, 0xbf}))
-        return decodeWith(QStringConverter::Utf8, QByteArrayView(data).mid(3));
+        return decodeWith(QStringConverter::Utf8, QByteArrayView(data).sliced(3));
 
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     const QString asUtf8 = utf8.decode(data);
