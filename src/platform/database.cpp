@@ -519,11 +519,6 @@ public:
             setError(QStringLiteral("排序字段不存在"));
             return false;
         }
-        if (filter && findColumn(filter->field) < 0) {
-            closeTable();
-            setError(QStringLiteral("筛选字段不存在"));
-            return false;
-        }
         open = true;
         loaded = false;
         current = 0;
@@ -840,15 +835,15 @@ bool RecordSet::setFilter(const std::optional<Criterion> &criterion)
         d->filter = criterion;
         return false;
     }
-    if (criterion && d->findColumn(criterion->field) < 0)
-        return false;
     d->ensureLoaded();
     if (!d->flush())
         return false;
     d->filter = criterion;
     d->loaded = false;
     d->ensureLoaded();
-    return true;
+    // A field the open table lacks lets nothing through here, and the criterion still holds for
+    // the table opened next (a filter may be set before the table it is meant for is opened).
+    return !criterion || d->findColumn(criterion->field) >= 0;
 }
 
 bool RecordSet::setFilter(const QString &criterionText)

@@ -1,0 +1,62 @@
+// corvalen-setup <runDirectory> [dataDirectory]: lays out or completes a run directory. It only adds
+// what is missing, so it is safe to run over a ward's working installation after every update.
+#include "platform/installation.h"
+#include "platform/settings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTextStream>
+
+namespace {
+
+QString findDataDirectory(const QString &given)
+{
+    if (!given.isEmpty())
+        return given;
+    // Beside the installed program first (a packaged installation), then the source tree it was built from.
+    const QString besideProgram = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data"));
+    if (QFileInfo(besideProgram).isDir())
+        return besideProgram;
+    return QString::fromUtf8(CORVALEN_DATA_DIR);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const QStringList args = app.arguments();
+    if (args.size() < 2 || args.size() > 3) {
+        err << "用法：corvalen-setup <运行目录> [数据文件夹]\n";
+        return 2;
+    }
+    const QString runDirectory = QDir::cleanPath(QDir::current().absoluteFilePath(args.at(1)));
+    const QString dataDirectory = findDataDirectory(args.size() == 3 ? args.at(2) : QString());
+
+    // The password is the installation's setting; it is handed to the engine and never printed.
+    const corvalen::Settings settings = corvalen::Settings::load(runDirectory);
+    QString error;
+    corvalen::InstallReport report;
+    const bool ok = corvalen::InstallRunDirectory(runDirectory, dataDirectory, settings.databasePassword, &error,
+                                                  &report);
+
+    out << "运行目录：" << runDirectory << "\n";
+    for (const QString &name : report.createdDatabases)
+        out << "  新建数据库 " << name << "\n";
+    for (const QString &table : report.createdTables)
+        out << "  新建数据表 " << table << "\n";
+    if (!report.copiedFiles.isEmpty())
+        out << "  复制文件 " << report.copiedFiles.size() << " 个\n";
+    if (report.createdDatabases.isEmpty() && report.createdTables.isEmpty() && report.copiedFiles.isEmpty() && ok)
+        out << "  已是完整安装，未作任何改动。\n";
+    out.flush();
+    if (!ok) {
+        err << "安装失败：" << error << "\n";
+        return 1;
+    }
+    out << "安装完成。\n";
+    return 0;
+}
