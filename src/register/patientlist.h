@@ -1,0 +1,101 @@
+#pragma once
+
+#include "database.h"
+
+#include <QAbstractTableModel>
+#include <QIcon>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace corvalen {
+
+/**
+ * The patient register's list: the three state tables, the list icon rule, the doctor filter and
+ * the one fill that reads the open record set into the list model. The main window's tree
+ * `病人列表框` shows column 0 of the model (name or diagnosis, with the icon) and its hidden list
+ * `列表框` column 1 (the inpatient number as decimal text), so both always hold the same items in
+ * the same order, however many patients the ward has discharged.
+ */
+
+enum class PatientState { InHospital, PendingSettlement, Discharged };
+
+/** `在院病人`, `待结病人`, `出院病人`. */
+QString PatientTableName(PatientState state);
+/** "在院患者", "待结患者", "出院患者". */
+QString PatientCountWord(PatientState state);
+/** The count label: the state's word, N and "人", without spaces. */
+QString PatientCountText(PatientState state, int count);
+
+/** Image index by sex and age: "女" 4 (≤ 10), 0 (11 to 69), 2 (≥ 70); anything else 5, 1, 3. */
+int ListIconIndex(const QString &sex, int age);
+/** The six list pictures, drawn here: woman and man as adult (0, 1), elder (2, 3), child (4, 5). */
+QIcon PatientListIcon(int index);
+
+/** 全科: no criterion (all rows); otherwise 主管医生='<doctor>' with the doctor's name bound as is. */
+std::optional<Criterion> DoctorFilter(bool wholeDepartment, const QString &doctor);
+
+/** The eleven editing buttons of the toolbar that the state commands switch together. */
+inline constexpr std::array<int, 11> EditingSlots{3, 5, 7, 8, 10, 12, 22, 23, 25, 26, 27};
+
+/** What the tree's items show: the name, or the diagnosis (list variant 按诊断列表). */
+enum class ListText { Name, Diagnosis };
+
+/** One listed patient, as the fill reads it (the current patient is never touched by a fill). */
+struct PatientListRow {
+    int inpatientNumber = 0;
+    QString name;
+    QString sex;
+    int age = 0;
+    QString diagnosis;
+};
+
+/** Column 0: text and icon of a tree item; column 1: the inpatient number as decimal text. */
+class PatientListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { TextColumn = 0, NumberColumn = 1 };
+
+    explicit PatientListModel(QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+    void clear();
+    void setRows(std::vector<PatientListRow> rows, ListText text);
+    const std::vector<PatientListRow> &rows() const { return m_rows; }
+    ListText listText() const { return m_text; }
+    /** The 列表框 item at `row`: the inpatient number as decimal text, empty outside the list. */
+    QString numberText(int row) const;
+    /** The tree item's text at `row`. */
+    QString itemText(int row) const;
+    int iconIndex(int row) const;
+
+private:
+    std::vector<PatientListRow> m_rows;
+    std::vector<QString> m_numbers;
+    ListText m_text = ListText::Name;
+    std::array<QIcon, 6> m_icons;
+};
+
+/**
+ * FillPatientList: reads every record that the open record set lets through, from its first, into
+ * the model (text by `text`), then ends the list read on the connection. Opens, filters and closes
+ * nothing: the caller leaves the set opened, filtered and ordered.
+ */
+void FillPatientList(RecordSet &set, DbConnection &connection, PatientListModel &model,
+                     ListText text = ListText::Name);
+
+/**
+ * The user names of table `用户` for the doctor filter, in table order, without the first stored
+ * row (the login window's own). Connects `connection` to mbk.mdb and leaves `set` open on `用户`;
+ * an empty list when the file cannot be opened.
+ */
+QStringList ReadDoctorNames(DbConnection &connection, RecordSet &set, const QString &mbkPath,
+                            const QString &password);
+
+} // namespace corvalen
