@@ -1,0 +1,624 @@
+#include "database.h"
+#include "loginwindow.h"
+#include "passwords.h"
+#include "programvalues.h"
+#include "scriptedprompter.h"
+#include "settings.h"
+#include "testrundir.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace corvalen;
+using corvalen::test::ScriptedPrompter;
+using corvalen::test::TestRunDir;
+
+namespace {
+
+const QString kLastUserRow = QStringLiteral("退出记录");
+
+struct UserRow {
+    QString name;
+    QString password; // stored as it stands (a hash, or for the last-user row nothing)
+    QString level;
+    bool remember = false;
+    bool operator==(const UserRow &) const = default;
+};
+
+void pressLeft(QWidget *widget)
+{
+    const QPointF at(3, 3);
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+void typeInto(QWidget *widget, const QString &text)
+{
+    for (const QChar ch : text) {
+        QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(widget, &key);
+    }
+}
+
+/** A run directory with the users table of mbk.mdb and the settings table of 库.mdb. */
+class LoginTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        SetPasswordHashLimits(PasswordHashLimits::minimum());
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        values.runDirectory = dir.path();
+        values.settings = &settings;
+        values.prompter = &prompter;
+    }
+
+    void createUserTable(const QList<UserRow> &rows)
+    {
+        DbConnection db;
+        ASSERT_EQ(DbConnectOrCreate(db, dir.file(QStringLiteral("mbk.mdb")), settings.databasePassword), 1);
+        ASSERT_TRUE(DbExecute(db, QStringLiteral("CREATE TABLE 用户 (用户 TEXT, 密码 TEXT, 级别 TEXT, 密码记忆 INTEGER)")));
+        for (const UserRow &row : rows)
+            insertRow(db, row);
+    }
+
+    void addUser(const QString &name, const QString &password, const QString &level = QStringLiteral("医师"),
+                 bool remember = false)
+    {
+        DbConnection db;
+        ASSERT_EQ(DbConnectAccess(db, dir.file(QStringLiteral("mbk.mdb")), settings.databasePassword), 1);
+        insertRow(db, {name, HashPassword(password), level, remember});
+    }
+
+    static void insertRow(DbConnection &db, const UserRow &row)
+    {
+        ASSERT_TRUE(DbExecute(db, QStringLiteral("INSERT INTO 用户 (用户, 密码, 级别, 密码记忆) VALUES (?, ?, ?, ?)"),
+                              {row.name, row.password, row.level, row.remember ? 1 : 0}));
+    }
+
+    void createSettingsTable(const QString &hospitalName)
+    {
+        DbConnection db;
+        ASSERT_EQ(DbConnectOrCreate(db, dir.file(QStringLiteral("库.mdb")), settings.databasePassword), 1);
+        ASSERT_TRUE(DbExecute(db, QStringLiteral("CREATE TABLE 备份 (医院名称 TEXT)")));
+        ASSERT_TRUE(DbExecute(db, QStringLiteral("INSERT INTO 备份 (医院名称) VALUES (?)"), {hospitalName}));
+    }
+
+    /** The usual installation: the last-user row (with the last user's name) and the users. */
+    void install(const QString &lastUser = {})
+    {
+        createUserTable({{kLastUserRow, QString(), lastUser, false}});
+        createSettingsTable(QStringLiteral("第一人民医院"));
+    }
+
+    QList<UserRow> userRows()
+    {
+        QList<UserRow> rows;
+        DbConnection db;
+        RecordSet set;
+        if (DbConnectAccess(db, dir.file(QStringLiteral("mbk.mdb")), settings.databasePassword) != 1)
+            return rows;
+        DbSetConnection(set, db);
+        DbOpenTable(set, QStringLiteral("用户"));
+        for (DbMoveFirst(set); !set.atEnd(); DbMoveNext(set)) {
+            UserRow row;
+            DbReadText(set, QStringLiteral("用户"), row.name);
+            DbReadText(set, QStringLiteral("密码"), row.password);
+            DbReadText(set, QStringLiteral("级别"), row.level);
+            DbReadBool(set, QStringLiteral("密码记忆"), row.remember);
+            rows << row;
+        }
+        return rows;
+    }
+
+    UserRow userRow(const QString &name)
+    {
+        for (const UserRow &row : userRows())
+            if (row.name == name)
+                return row;
+        return {};
+    }
+
+    QString storedHospitalName()
+    {
+        DbConnection db;
+        RecordSet set;
+        QString name = QStringLiteral("<none>");
+        if (DbConnectAccess(db, dir.file(QStringLiteral("库.mdb")), settings.databasePassword) == 1) {
+            DbSetConnection(set, db);
+            DbOpenTable(set, QStringLiteral("备份"));
+            DbReadText(set, QStringLiteral("医院名称"), name);
+        }
+        return name;
+    }
+
+    std::unique_ptr<LoginWindow> openLogin()
+    {
+        auto window = std::make_unique<LoginWindow>(values, [this](ProgramValues &v, QWidget &login) {
+            ++mainWindowsOpened;
+            EXPECT_EQ(&v, &values);
+            login.close();
+        });
+        window->show();
+        return window;
+    }
+
+    static QComboBox *userBox(LoginWindow &w) { return w.findChild<QComboBox *>(QStringLiteral("组合框1")); }
+    static QLineEdit *passwordBox(LoginWindow &w) { return w.findChild<QLineEdit *>(QStringLiteral("编辑框1")); }
+    static QCheckBox *rememberBox(LoginWindow &w) { return w.findChild<QCheckBox *>(QStringLiteral("选择框1")); }
+    static QPushButton *button(LoginWindow &w, const char *name)
+    {
+        return w.findChild<QPushButton *>(QString::fromUtf8(name));
+    }
+    static QStringList listed(LoginWindow &w)
+    {
+        QStringList names;
+        for (int i = 0; i < userBox(w)->count(); ++i)
+            names << userBox(w)->itemText(i);
+        return names;
+    }
+    static QColor textColour(QWidget *widget) { return widget->palette().color(QPalette::Text); }
+
+    /** Types a name and a password the way a user does, then presses "确  定". */
+    void signIn(LoginWindow &w, const QString &name, const QString &password, bool remember = false)
+    {
+        pressLeft(userBox(w)->lineEdit());
+        typeInto(userBox(w)->lineEdit(), name);
+        pressLeft(passwordBox(w));
+        typeInto(passwordBox(w), password);
+        rememberBox(w)->setChecked(remember);
+        button(w, "按钮1")->click();
+    }
+
+    TestRunDir dir;
+    Settings settings;
+    ScriptedPrompter prompter;
+    ProgramValues values;
+    int mainWindowsOpened = 0;
+};
+
+TEST_F(LoginTest, WindowHasItsControlsInPlace)
+{
+    install();
+    auto w = openLogin();
+    EXPECT_EQ(w->size(), QSize(473, 312));
+    EXPECT_EQ(w->minimumSize(), w->maximumSize());
+    struct Control {
+        const char *name;
+        QRect geometry;
+        const char *text;
+    };
+    const Control controls[] = {
+        {"组合框1", {80, 256, 104, 21}, nullptr},
+        {"编辑框1", {182, 256, 96, 21}, "用户密码"},
+        {"选择框1", {280, 260, 14, 14}, nullptr},
+        {"透明标签4", {304, 260, 56, 16}, "记住密码"},
+        {"按钮3", {48, 254, 32, 24}, "注册"},
+        {"按钮1", {368, 254, 48, 24}, "确  定"},
+        {"按钮2", {416, 254, 48, 24}, "取  消"},
+    };
+    for (const Control &c : controls) {
+        SCOPED_TRACE(c.name);
+        QWidget *control = w->findChild<QWidget *>(QString::fromUtf8(c.name));
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->geometry(), c.geometry);
+        if (c.text) {
+            EXPECT_EQ(control->property("text").toString(), QString::fromUtf8(c.text));
+        }
+    }
+    EXPECT_TRUE(userBox(*w)->isEditable());
+    EXPECT_EQ(passwordBox(*w)->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(textColour(passwordBox(*w)), QColor(192, 192, 192));
+    EXPECT_EQ(LoginBackgroundPicture().size(), QSize(468, 304));
+}
+
+TEST_F(LoginTest, NoUsersAsksToRegister)
+{
+    const QList<QList<UserRow>> tables = {{}, {{kLastUserRow, QString(), QStringLiteral("张三"), false}}};
+    for (const QList<UserRow> &rows : tables) {
+        SCOPED_TRACE(rows.size());
+        TestRunDir fresh;
+        values.runDirectory = fresh.path();
+        DbConnection db;
+        ASSERT_EQ(DbConnectOrCreate(db, fresh.file(QStringLiteral("mbk.mdb")), QString()), 1);
+        ASSERT_TRUE(DbExecute(db, QStringLiteral("CREATE TABLE 用户 (用户 TEXT, 密码 TEXT, 级别 TEXT, 密码记忆 INTEGER)")));
+        for (const UserRow &row : rows)
+            insertRow(db, row);
+        auto w = openLogin();
+        EXPECT_EQ(userBox(*w)->currentText(), QStringLiteral("请先注册用户"));
+        EXPECT_EQ(userBox(*w)->count(), 0);
+    }
+}
+
+TEST_F(LoginTest, WithoutUserFileEverySignInIsAWrongName)
+{
+    auto w = openLogin();
+    EXPECT_EQ(userBox(*w)->currentText(), QStringLiteral("请先注册用户"));
+    signIn(*w, QStringLiteral("张三"), QStringLiteral("pw"));
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("用户名错误。")});
+    EXPECT_EQ(mainWindowsOpened, 0);
+}
+
+TEST_F(LoginTest, ListSkipsTheFirstRowWhateverItHolds)
+{
+    // The first row is the last-user row by its place; here it carries a user's name.
+    createUserTable({{QStringLiteral("甲"), HashPassword(QStringLiteral("a")), QStringLiteral("医师"), false},
+                     {QStringLiteral("乙"), HashPassword(QStringLiteral("b")), QStringLiteral("主任"), false},
+                     {QStringLiteral("丙"), HashPassword(QStringLiteral("c")), QStringLiteral("医师"), false}});
+    auto w = openLogin();
+    EXPECT_EQ(listed(*w), (QStringList{QStringLiteral("乙"), QStringLiteral("丙")}));
+    // No last-user row: nothing is preselected.
+    EXPECT_EQ(userBox(*w)->currentText(), QStringLiteral("用户名"));
+    EXPECT_EQ(passwordBox(*w)->text(), QStringLiteral("用户密码"));
+}
+
+TEST_F(LoginTest, LastUserIsPreselected)
+{
+    struct Case {
+        const char *lastUser;
+        const char *userBoxText;
+    };
+    const Case cases[] = {{"李四", "李四"}, {"", ""}, {"已删除的人", "已删除的人"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lastUser);
+        TestRunDir fresh;
+        values.runDirectory = fresh.path();
+        DbConnection db;
+        ASSERT_EQ(DbConnectOrCreate(db, fresh.file(QStringLiteral("mbk.mdb")), QString()), 1);
+        ASSERT_TRUE(DbExecute(db, QStringLiteral("CREATE TABLE 用户 (用户 TEXT, 密码 TEXT, 级别 TEXT, 密码记忆 INTEGER)")));
+        insertRow(db, {kLastUserRow, QString(), QString::fromUtf8(c.lastUser), false});
+        insertRow(db, {QStringLiteral("李四"), HashPassword(QStringLiteral("pw")), QStringLiteral("医师"), false});
+        auto w = openLogin();
+        EXPECT_EQ(listed(*w), QStringList{QStringLiteral("李四")});
+        EXPECT_EQ(userBox(*w)->currentText(), QString::fromUtf8(c.userBoxText));
+        EXPECT_EQ(passwordBox(*w)->text(), QStringLiteral("用户密码"));
+        EXPECT_EQ(passwordBox(*w)->echoMode(), QLineEdit::Normal);
+        EXPECT_EQ(textColour(passwordBox(*w)), QColor(192, 192, 192));
+        EXPECT_FALSE(w->showsRememberedPassword());
+    }
+}
+
+TEST_F(LoginTest, PressingIntoTheBoxesEmptiesThem)
+{
+    install();
+    addUser(QStringLiteral("张三"), QStringLiteral("pw"));
+    auto w = openLogin();
+    userBox(*w)->setEditText(QStringLiteral("张三"));
+    pressLeft(userBox(*w)->lineEdit());
+    EXPECT_EQ(userBox(*w)->currentText(), QString());
+    EXPECT_EQ(textColour(userBox(*w)->lineEdit()), QColor(Qt::black));
+
+    pressLeft(passwordBox(*w));
+    EXPECT_EQ(passwordBox(*w)->text(), QString());
+    EXPECT_EQ(textColour(passwordBox(*w)), QColor(Qt::black));
+    EXPECT_EQ(passwordBox(*w)->echoMode(), QLineEdit::Password);
+}
+
+TEST_F(LoginTest, TypedNameSignsInAndIsRemembered)
+{
+    install();
+    addUser(QStringLiteral("张三"), QStringLiteral("pw1"), QStringLiteral("主任"));
+    auto w = openLogin();
+    // Added after the window was created: not in the list, but typing the name works.
+    addUser(QStringLiteral("新医生"), QStringLiteral("新密码"), QStringLiteral("医师"));
+    EXPECT_EQ(listed(*w), QStringList{QStringLiteral("张三")});
+
+    signIn(*w, QStringLiteral("新医生"), QStringLiteral("新密码"), true);
+    EXPECT_EQ(prompter.messages(), QStringList());
+    EXPECT_EQ(mainWindowsOpened, 1);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(values.currentUserName, QStringLiteral("新医生"));
+    EXPECT_EQ(values.userLevel, QStringLiteral("医师"));
+    EXPECT_EQ(values.hospitalName, QStringLiteral("第一人民医院"));
+    // The program-wide password value is the stored hash, never what was typed.
+    EXPECT_TRUE(IsPasswordHash(values.userPassword));
+    EXPECT_EQ(values.userPassword, userRow(QStringLiteral("新医生")).password);
+    EXPECT_EQ(userRow(kLastUserRow).level, QStringLiteral("新医生"));
+    EXPECT_TRUE(userRow(QStringLiteral("新医生")).remember);
+    EXPECT_FALSE(userRow(QStringLiteral("张三")).remember);
+}
+
+TEST_F(LoginTest, FailedSignInWritesNothingAndMayBeRetried)
+{
+    install(QStringLiteral("张三"));
+    addUser(QStringLiteral("张三"), QStringLiteral("pw"), QStringLiteral("主任"));
+    addUser(QStringLiteral("O'Brien"), QStringLiteral("it's"), QStringLiteral("医师"));
+    struct Case {
+        const char *name;
+        const char *password;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"张三", "wrong", "用户名或密码错误！"},
+        {"张三", "", "用户名或密码错误！"},
+        {"张三", "PW", "用户名或密码错误！"},
+        {"张三", "' OR '1'='1", "用户名或密码错误！"},
+        {"O'Brien", "its", "用户名或密码错误！"},
+        {"无此人", "pw", "用户名错误。"},
+        {"", "pw", "用户名错误。"},
+        {"x' OR '1'='1", "pw", "用户名错误。"},
+        {"张三' --", "pw", "用户名错误。"},
+        // The last-user row has no password and is no user.
+        {"退出记录", "", "用户名错误。"},
+        {"退出记录", "张三", "用户名错误。"},
+    };
+    const QList<UserRow> before = userRows();
+    auto w = openLogin();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name + std::string(" / ") + c.password);
+        prompter.clear();
+        signIn(*w, QString::fromUtf8(c.name), QString::fromUtf8(c.password), true);
+        EXPECT_EQ(prompter.messages(), QStringList{QString::fromUtf8(c.message)});
+        EXPECT_EQ(mainWindowsOpened, 0);
+        EXPECT_EQ(userRows(), before);
+        EXPECT_TRUE(values.currentUserName.isEmpty());
+        EXPECT_TRUE(values.userLevel.isEmpty());
+    }
+    prompter.clear();
+    signIn(*w, QStringLiteral("O'Brien"), QStringLiteral("it's"));
+    EXPECT_EQ(prompter.messages(), QStringList());
+    EXPECT_EQ(mainWindowsOpened, 1);
+    EXPECT_EQ(values.currentUserName, QStringLiteral("O'Brien"));
+    EXPECT_EQ(userRow(kLastUserRow).level, QStringLiteral("O'Brien"));
+}
+
+TEST_F(LoginTest, MissingLastUserRowStillSignsIn)
+{
+    createUserTable({{QStringLiteral("甲"), HashPassword(QStringLiteral("a")), QStringLiteral("医师"), false},
+                     {QStringLiteral("乙"), HashPassword(QStringLiteral("b")), QStringLiteral("主任"), false}});
+    createSettingsTable(QStringLiteral("某医院"));
+    auto w = openLogin();
+    signIn(*w, QStringLiteral("乙"), QStringLiteral("b"));
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("查找失败。")});
+    EXPECT_EQ(mainWindowsOpened, 1);
+    EXPECT_EQ(values.currentUserName, QStringLiteral("乙"));
+}
+
+TEST_F(LoginTest, RememberedPasswordIsShownMaskedAndAccepted)
+{
+    install();
+    addUser(QStringLiteral("张三"), QStringLiteral("secret"), QStringLiteral("主任"));
+    {
+        auto w = openLogin();
+        signIn(*w, QStringLiteral("张三"), QStringLiteral("secret"), true);
+        ASSERT_EQ(mainWindowsOpened, 1);
+    }
+    values.currentUserName.clear();
+    values.userLevel.clear();
+    values.userPassword.clear();
+    values.hospitalName.clear();
+
+    // Next start: the name and a masked password are there; the untouched mask signs in.
+    auto second = openLogin();
+    EXPECT_EQ(userBox(*second)->currentText(), QStringLiteral("张三"));
+    EXPECT_EQ(passwordBox(*second)->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(passwordBox(*second)->text().isEmpty());
+    EXPECT_FALSE(passwordBox(*second)->text().contains(QStringLiteral("secret")));
+    EXPECT_TRUE(second->showsRememberedPassword());
+    EXPECT_TRUE(rememberBox(*second)->isChecked());
+    EXPECT_TRUE(IsPasswordHash(values.userPassword));
+    button(*second, "按钮1")->click();
+    EXPECT_EQ(prompter.messages(), QStringList());
+    EXPECT_EQ(mainWindowsOpened, 2);
+    EXPECT_EQ(values.currentUserName, QStringLiteral("张三"));
+    EXPECT_TRUE(userRow(QStringLiteral("张三")).remember);
+
+    // Pressing into the box drops the mask: now the password must be typed.
+    auto third = openLogin();
+    ASSERT_TRUE(third->showsRememberedPassword());
+    pressLeft(passwordBox(*third));
+    EXPECT_EQ(passwordBox(*third)->text(), QString());
+    EXPECT_FALSE(third->showsRememberedPassword());
+    button(*third, "按钮1")->click();
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("用户名或密码错误！")});
+    typeInto(passwordBox(*third), QStringLiteral("secret"));
+    button(*third, "按钮1")->click();
+    EXPECT_EQ(mainWindowsOpened, 3);
+}
+
+TEST_F(LoginTest, RememberedMaskServesOnlyItsUserAndHisCurrentPassword)
+{
+    install();
+    addUser(QStringLiteral("张三"), QStringLiteral("secret"), QStringLiteral("主任"), true);
+    addUser(QStringLiteral("李四"), QStringLiteral("other"), QStringLiteral("医师"));
+    {
+        DbConnection db;
+        ASSERT_EQ(DbConnectAccess(db, dir.file(QStringLiteral("mbk.mdb")), QString()), 1);
+        ASSERT_TRUE(DbExecute(db, QStringLiteral("UPDATE 用户 SET 级别 = ? WHERE 用户 = ?"),
+                              {QStringLiteral("张三"), kLastUserRow}));
+    }
+
+    // Another name typed beside the mask: the mask is no password of his.
+    auto w = openLogin();
+    ASSERT_TRUE(w->showsRememberedPassword());
+    userBox(*w)->setEditText(QStringLiteral("李四"));
+    button(*w, "按钮1")->click();
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("用户名或密码错误！")});
+
+    // The password was changed since the mask was put in: the mask no longer stands for it.
+    userBox(*w)->setEditText(QStringLiteral("张三"));
+    {
+        DbConnection db;
+        ASSERT_EQ(DbConnectAccess(db, dir.file(QStringLiteral("mbk.mdb")), QString()), 1);
+        ASSERT_TRUE(DbExecute(db, QStringLiteral("UPDATE 用户 SET 密码 = ? WHERE 用户 = ?"),
+                              {HashPassword(QStringLiteral("changed")), QStringLiteral("张三")}));
+    }
+    prompter.clear();
+    button(*w, "按钮1")->click();
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("用户名或密码错误！")});
+    EXPECT_EQ(mainWindowsOpened, 0);
+}
+
+TEST_F(LoginTest, ChoosingAUserShowsHisRememberedPasswordOrThePlaceholder)
+{
+    install();
+    addUser(QStringLiteral("张三"), QStringLiteral("secret"), QStringLiteral("主任"), true);
+    addUser(QStringLiteral("李四"), QStringLiteral("other"), QStringLiteral("医师"), false);
+    auto w = openLogin();
+    QComboBox *box = userBox(*w);
+    ASSERT_EQ(listed(*w), (QStringList{QStringLiteral("张三"), QStringLiteral("李四")}));
+
+    box->setCurrentIndex(0);
+    Q_EMIT box->activated(0);
+    EXPECT_TRUE(w->showsRememberedPassword());
+    EXPECT_EQ(passwordBox(*w)->echoMode(), QLineEdit::Password);
+    // Putting the mask in keeps the box's colour (the design's light grey here).
+    EXPECT_EQ(textColour(passwordBox(*w)), QColor(192, 192, 192));
+
+    box->setCurrentIndex(1);
+    Q_EMIT box->activated(1);
+    EXPECT_FALSE(w->showsRememberedPassword());
+    EXPECT_EQ(passwordBox(*w)->text(), QStringLiteral("用户密码"));
+    EXPECT_EQ(textColour(passwordBox(*w)), QColor(192, 192, 192));
+    // ... and putting the placeholder in keeps the entry mode.
+    EXPECT_EQ(passwordBox(*w)->echoMode(), QLineEdit::Password);
+
+    // The mask shown for the first user signs him in.
+    box->setCurrentIndex(0);
+    Q_EMIT box->activated(0);
+    button(*w, "按钮1")->click();
+    EXPECT_EQ(mainWindowsOpened, 1);
+    EXPECT_EQ(values.currentUserName, QStringLiteral("张三"));
+}
+
+TEST_F(LoginTest, FirstUseAsksForTheHospitalName)
+{
+    struct Case {
+        bool accepted;
+        const char *answer;
+        const char *stored;
+    };
+    const Case cases[] = {{true, "第二人民医院", "第二人民医院"}, {false, "", ""}, {true, "", ""}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.answer);
+        TestRunDir fresh;
+        values.runDirectory = fresh.path();
+        values.hospitalName.clear();
+        mainWindowsOpened = 0;
+        DbConnection db;
+        ASSERT_EQ(DbConnectOrCreate(db, fresh.file(QStringLiteral("mbk.mdb")), QString()), 1);
+        ASSERT_TRUE(DbExecute(db, QStringLiteral("CREATE TABLE 用户 (用户 TEXT, 密码 TEXT, 级别 TEXT, 密码记忆 INTEGER)")));
+        insertRow(db, {kLastUserRow, QString(), QString(), false});
+        insertRow(db, {QStringLiteral("张三"), HashPassword(QStringLiteral("pw")), QStringLiteral("主任"), false});
+        DbConnection settingsDb;
+        ASSERT_EQ(DbConnectOrCreate(settingsDb, fresh.file(QStringLiteral("库.mdb")), QString()), 1);
+        ASSERT_TRUE(DbExecute(settingsDb, QStringLiteral("CREATE TABLE 备份 (医院名称 TEXT)")));
+        ASSERT_TRUE(DbExecute(settingsDb, QStringLiteral("INSERT INTO 备份 (医院名称) VALUES ('')")));
+
+        prompter.clear();
+        prompter.inputAnswers.push_back({c.accepted, QString::fromUtf8(c.answer)});
+        auto w = openLogin();
+        signIn(*w, QStringLiteral("张三"), QStringLiteral("pw"));
+        ASSERT_EQ(prompter.calls.size(), 2);
+        const ScriptedPrompter::Call &ask = prompter.calls.at(0);
+        EXPECT_EQ(ask.kind, ScriptedPrompter::Call::Input);
+        EXPECT_EQ(ask.title, QStringLiteral("欢迎使用"));
+        EXPECT_EQ(ask.text, QStringLiteral("你是首次使用本程序，请先输入你所在医院名称！"));
+        EXPECT_EQ(ask.initial, QString());
+        EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("填写成功")});
+        EXPECT_EQ(values.hospitalName, QString::fromUtf8(c.stored));
+        EXPECT_EQ(mainWindowsOpened, 1);
+
+        RecordSet set;
+        DbSetConnection(set, settingsDb);
+        DbOpenTable(set, QStringLiteral("备份"));
+        QString stored = QStringLiteral("<unread>");
+        DbReadText(set, QStringLiteral("医院名称"), stored);
+        EXPECT_EQ(stored, QString::fromUtf8(c.stored));
+    }
+}
+
+TEST_F(LoginTest, EmptyHospitalNameIsAskedForAgainAtTheNextSignIn)
+{
+    createUserTable({{kLastUserRow, QString(), QString(), false}});
+    addUser(QStringLiteral("张三"), QStringLiteral("pw"));
+    createSettingsTable(QString());
+    for (int run = 1; run <= 2; ++run) {
+        prompter.clear();
+        auto w = openLogin();
+        signIn(*w, QStringLiteral("张三"), QStringLiteral("pw"));
+        EXPECT_EQ(prompter.calls.size(), 2);
+        EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("填写成功")});
+        EXPECT_EQ(mainWindowsOpened, run);
+    }
+    EXPECT_EQ(storedHospitalName(), QString());
+}
+
+TEST_F(LoginTest, WithoutSettingsFileTheNameServesThisRunOnly)
+{
+    createUserTable({{kLastUserRow, QString(), QString(), false}});
+    addUser(QStringLiteral("张三"), QStringLiteral("pw"));
+    prompter.inputAnswers.push_back({true, QStringLiteral("临时医院")});
+    auto w = openLogin();
+    signIn(*w, QStringLiteral("张三"), QStringLiteral("pw"));
+    EXPECT_EQ(prompter.calls.size(), 1);
+    EXPECT_EQ(prompter.calls.at(0).kind, ScriptedPrompter::Call::Input);
+    EXPECT_EQ(values.hospitalName, QStringLiteral("临时医院"));
+    EXPECT_EQ(mainWindowsOpened, 1);
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("库.mdb"))));
+}
+
+TEST_F(LoginTest, KeyedDatabaseFilesSignIn)
+{
+    settings.databasePassword = QStringLiteral("病区口令");
+    install();
+    addUser(QStringLiteral("张三"), QStringLiteral("pw"), QStringLiteral("主任"));
+    auto w = openLogin();
+    EXPECT_EQ(listed(*w), QStringList{QStringLiteral("张三")});
+    signIn(*w, QStringLiteral("张三"), QStringLiteral("pw"));
+    EXPECT_EQ(prompter.messages(), QStringList());
+    EXPECT_EQ(values.hospitalName, QStringLiteral("第一人民医院"));
+    EXPECT_EQ(mainWindowsOpened, 1);
+}
+
+TEST_F(LoginTest, CancelClosesTheWindow)
+{
+    install();
+    auto w = openLogin();
+    ASSERT_TRUE(w->isVisible());
+    button(*w, "按钮2")->click();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(mainWindowsOpened, 0);
+}
+
+TEST_F(LoginTest, RegisterOpensTheUsersWindowModally)
+{
+    install();
+    auto w = openLogin();
+    QString title;
+    bool modal = false;
+    QTimer::singleShot(0, [&] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        if (!dialog)
+            return;
+        title = dialog->windowTitle();
+        modal = dialog->isModal();
+        dialog->close();
+    });
+    button(*w, "按钮3")->click();
+    EXPECT_EQ(title, QStringLiteral("用户与密码"));
+    EXPECT_TRUE(modal);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(userBox(*w)->currentText(), QStringLiteral("请先注册用户"));
+}
+
+} // namespace

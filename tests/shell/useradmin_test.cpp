@@ -1,0 +1,548 @@
+#include "database.h"
+#include "passwords.h"
+#include "programvalues.h"
+#include "scriptedprompter.h"
+#include "settings.h"
+#include "testrundir.h"
+#include "useradminwindow.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace corvalen;
+using corvalen::test::ScriptedPrompter;
+using corvalen::test::TestRunDir;
+
+namespace {
+
+const QString kLastUserRow = QStringLiteral("退出记录");
+const QString kAdmin = QStringLiteral("超级管理员");
+const QString kChief = QStringLiteral("主任");
+const QString kDoctor = QStringLiteral("医师");
+
+const char *const kMismatch = "你两次输入的密码不一致，请重新输入。";
+const char *const kWrongPassword = "你输入的密码错误。";
+const char *const kReserved = "“退出记录”是程序保留的名称，不能作为用户添加、修改或删除。";
+const char *const kOnlyAdmin = "只有超级管理员可以添加或删除用户。";
+const char *const kAddBeforeSignIn = "已有用户。添加用户须由超级管理员登录后，在“维护”、“用户密码”中进行。";
+const char *const kDeleteBeforeSignIn = "删除用户须由超级管理员登录后，在“维护”、“用户密码”中进行。";
+const char *const kOwnOnly = "你只能修改自己的密码。";
+
+QStringList texts(std::initializer_list<const char *> list)
+{
+    QStringList result;
+    for (const char *text : list)
+        result << QString::fromUtf8(text);
+    return result;
+}
+
+struct UserRow {
+    QString name;
+    QString password;
+    QString level;
+    bool remember = false;
+    bool operator==(const UserRow &) const = default;
+};
+
+/** A users table of mbk.mdb holding the last-user row and the users a test gives it. */
+class UserAdminTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        SetPasswordHashLimits(PasswordHashLimits::minimum());
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        values.runDirectory = dir.path();
+        values.settings = &settings;
+        values.prompter = &prompter;
+    }
+
+    void createTable(bool withLastUserRow = true)
+    {
+        DbConnection db;
+        ASSERT_EQ(DbConnectOrCreate(db, dir.file(QStringLiteral("mbk.mdb")), QString()), 1);
+        ASSERT_TRUE(DbExecute(db, QStringLiteral("CREATE TABLE 用户 (用户 TEXT, 密码 TEXT, 级别 TEXT, 密码记忆 INTEGER)")));
+        if (withLastUserRow) {
+            ASSERT_TRUE(DbExecute(db, QStringLiteral("INSERT INTO 用户 VALUES (?, '', '', 0)"), {kLastUserRow}));
+        }
+    }
+
+    void addUser(const QString &name, const QString &password, const QString &level)
+    {
+        DbConnection db;
+        ASSERT_EQ(DbConnectAccess(db, dir.file(QStringLiteral("mbk.mdb")), QString()), 1);
+        ASSERT_TRUE(DbExecute(db, QStringLiteral("INSERT INTO 用户 VALUES (?, ?, ?, 0)"),
+                              {name, HashPassword(password), level}));
+    }
+
+    /** The usual ward: an administrator, a chief and a doctor. */
+    void createWard()
+    {
+        createTable();
+        addUser(QStringLiteral("院长"), QStringLiteral("admin-pw"), kAdmin);
+        addUser(QStringLiteral("王主任"), QStringLiteral("chief-pw"), kChief);
+        addUser(QStringLiteral("李医生"), QStringLiteral("doc-pw"), kDoctor);
+    }
+
+    QList<UserRow> rows()
+    {
+        QList<UserRow> result;
+        DbConnection db;
+        RecordSet set;
+        if (DbConnectAccess(db, dir.file(QStringLiteral("mbk.mdb")), QString()) != 1)
+            return result;
+        DbSetConnection(set, db);
+        DbOpenTable(set, QStringLiteral("用户"));
+        for (DbMoveFirst(set); !set.atEnd(); DbMoveNext(set)) {
+            UserRow row;
+            DbReadText(set, QStringLiteral("用户"), row.name);
+            DbReadText(set, QStringLiteral("密码"), row.password);
+            DbReadText(set, QStringLiteral("级别"), row.level);
+            DbReadBool(set, QStringLiteral("密码记忆"), row.remember);
+            result << row;
+        }
+        return result;
+    }
+
+    UserRow row(const QString &name)
+    {
+        for (const UserRow &r : rows())
+            if (r.name == name)
+                return r;
+        return {};
+    }
+
+    QStringList names()
+    {
+        QStringList result;
+        for (const UserRow &r : rows())
+            result << r.name;
+        return result;
+    }
+
+    std::unique_ptr<UserAdminWindow> open(UserAdminWindow::Access access, const QString &signedIn = {})
+    {
+        values.currentUserName = signedIn;
+        values.userLevel = row(signedIn).level;
+        auto w = std::make_unique<UserAdminWindow>(values, access);
+        w->show();
+        return w;
+    }
+    std::unique_ptr<UserAdminWindow> beforeSignIn() { return open(UserAdminWindow::Access::BeforeSignIn); }
+    std::unique_ptr<UserAdminWindow> signedIn(const QString &name)
+    {
+        return open(UserAdminWindow::Access::SignedIn, name);
+    }
+
+    static QLineEdit *edit(UserAdminWindow &w, const char *name)
+    {
+        return w.findChild<QLineEdit *>(QString::fromUtf8(name));
+    }
+    static QComboBox *levelBox(UserAdminWindow &w) { return w.findChild<QComboBox *>(QStringLiteral("组合框1")); }
+    static QTreeWidget *tree(UserAdminWindow &w) { return w.findChild<QTreeWidget *>(QStringLiteral("树型框1")); }
+    static QStringList treeNames(UserAdminWindow &w)
+    {
+        QStringList result;
+        for (int i = 0; i < tree(w)->topLevelItemCount(); ++i)
+            result << tree(w)->topLevelItem(i)->text(0);
+        return result;
+    }
+
+    /** Fills the boxes as a user does and presses "确  定". */
+    void submit(UserAdminWindow &w, const QString &name, const QString &level, const QString &oldPassword,
+                const QString &newPassword, const QString &confirmation)
+    {
+        edit(w, "编辑框3")->setText(name);
+        if (levelBox(w)->isEnabled())
+            levelBox(w)->setCurrentText(level);
+        edit(w, "编辑框4")->setText(oldPassword);
+        edit(w, "编辑框1")->setText(newPassword);
+        edit(w, "编辑框2")->setText(confirmation);
+        w.findChild<QPushButton *>(QStringLiteral("按钮1"))->click();
+    }
+    void remove(UserAdminWindow &w, const QString &name)
+    {
+        edit(w, "编辑框3")->setText(name);
+        w.findChild<QPushButton *>(QStringLiteral("按钮3"))->click();
+    }
+
+    /** Every byte of the users file and its journals, for the search for clear passwords. */
+    QByteArray fileBytes()
+    {
+        QByteArray bytes;
+        const QStringList files = QDir(dir.path()).entryList({QStringLiteral("mbk.mdb*")}, QDir::Files);
+        for (const QString &name : files) {
+            QFile file(dir.file(name));
+            if (file.open(QIODevice::ReadOnly))
+                bytes += file.readAll();
+        }
+        return bytes;
+    }
+
+    TestRunDir dir;
+    Settings settings;
+    ScriptedPrompter prompter;
+    ProgramValues values;
+};
+
+TEST_F(UserAdminTest, WindowHasItsControls)
+{
+    createWard();
+    auto w = beforeSignIn();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("用户与密码"));
+    EXPECT_EQ(w->size(), QSize(204, 367));
+    struct Control {
+        const char *name;
+        QRect geometry;
+    };
+    const Control controls[] = {
+        {"树型框1", {0, 0, 200, 176}},    {"编辑框3", {72, 178, 120, 24}}, {"组合框1", {72, 203, 120, 24}},
+        {"编辑框4", {72, 224, 120, 24}},  {"编辑框1", {72, 248, 120, 24}}, {"编辑框2", {72, 272, 120, 24}},
+        {"按钮1", {8, 304, 48, 24}},      {"按钮3", {72, 304, 48, 24}},    {"按钮2", {136, 304, 48, 24}},
+    };
+    for (const Control &c : controls) {
+        SCOPED_TRACE(c.name);
+        QWidget *control = w->findChild<QWidget *>(QString::fromUtf8(c.name));
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->geometry(), c.geometry);
+    }
+    for (const char *name : {"编辑框4", "编辑框1", "编辑框2"})
+        EXPECT_EQ(edit(*w, name)->echoMode(), QLineEdit::Password) << name;
+    EXPECT_EQ(edit(*w, "编辑框3")->echoMode(), QLineEdit::Normal);
+    QStringList levels;
+    for (int i = 0; i < levelBox(*w)->count(); ++i)
+        levels << levelBox(*w)->itemText(i);
+    EXPECT_EQ(levels, (QStringList{kAdmin, kChief, kDoctor}));
+    const std::pair<const char *, const char *> captions[] = {
+        {"透明标签3", "新 用 户："}, {"透明标签4", "级    别："}, {"透明标签5", "旧 密 码："},
+        {"透明标签1", "新 密 码："}, {"透明标签2", "再次确认："}, {"按钮1", "确  定"},
+        {"按钮3", "删  除"},         {"按钮2", "取  消"}};
+    for (const auto &[name, text] : captions)
+        EXPECT_EQ(w->findChild<QWidget *>(QString::fromUtf8(name))->property("text").toString(),
+                  QString::fromUtf8(text))
+            << name;
+}
+
+TEST_F(UserAdminTest, TreeNeverShowsTheFirstRow)
+{
+    createTable();
+    EXPECT_EQ(treeNames(*beforeSignIn()), QStringList());
+    addUser(QStringLiteral("张三"), QStringLiteral("a"), kAdmin);
+    addUser(QStringLiteral("李四"), QStringLiteral("b"), kDoctor);
+    EXPECT_EQ(treeNames(*beforeSignIn()), (QStringList{QStringLiteral("张三"), QStringLiteral("李四")}));
+}
+
+TEST_F(UserAdminTest, FirstUserIsAddedBeforeSignIn)
+{
+    createTable();
+    auto w = beforeSignIn();
+    EXPECT_TRUE(levelBox(*w)->isEnabled());
+    // The level box offers the administrator first, which the first user should be.
+    EXPECT_EQ(levelBox(*w)->currentText(), kAdmin);
+    submit(*w, QStringLiteral("院长"), kAdmin, QString(), QStringLiteral("pw"), QStringLiteral("pw"));
+    EXPECT_EQ(prompter.messages(), texts({"新添加用户成功。"}));
+    EXPECT_EQ(treeNames(*w), QStringList{QStringLiteral("院长")});
+    EXPECT_EQ(edit(*w, "编辑框1")->text(), QString());
+    EXPECT_EQ(edit(*w, "编辑框2")->text(), QString());
+    const UserRow added = row(QStringLiteral("院长"));
+    EXPECT_EQ(added.level, kAdmin);
+    EXPECT_FALSE(added.remember);
+    EXPECT_TRUE(VerifyPassword(added.password, QStringLiteral("pw")));
+    EXPECT_EQ(names(), (QStringList{kLastUserRow, QStringLiteral("院长")}));
+
+    // Once there is a user, nobody adds more before signing in, nor deletes.
+    EXPECT_FALSE(levelBox(*w)->isEnabled());
+    prompter.clear();
+    submit(*w, QStringLiteral("第二人"), kAdmin, QString(), QStringLiteral("x"), QStringLiteral("x"));
+    remove(*w, QStringLiteral("院长"));
+    EXPECT_EQ(prompter.messages(), texts({kAddBeforeSignIn, kDeleteBeforeSignIn}));
+    EXPECT_EQ(names(), (QStringList{kLastUserRow, QStringLiteral("院长")}));
+}
+
+TEST_F(UserAdminTest, FirstUserKeepsTheChosenLevelAndMayHaveAnEmptyPassword)
+{
+    createTable();
+    auto w = beforeSignIn();
+    submit(*w, QStringLiteral("张医生"), kDoctor, QString(), QString(), QString());
+    EXPECT_EQ(prompter.messages(), texts({"新添加用户成功。"}));
+    EXPECT_EQ(row(QStringLiteral("张医生")).level, kDoctor);
+    EXPECT_TRUE(VerifyPassword(row(QStringLiteral("张医生")).password, QString()));
+}
+
+TEST_F(UserAdminTest, TableWithoutLastUserRowGainsOneBeforeTheFirstUser)
+{
+    createTable(false);
+    auto w = beforeSignIn();
+    submit(*w, QStringLiteral("院长"), kAdmin, QString(), QStringLiteral("pw"), QStringLiteral("pw"));
+    EXPECT_EQ(prompter.messages(), texts({"新添加用户成功。"}));
+    EXPECT_EQ(names(), (QStringList{kLastUserRow, QStringLiteral("院长")}));
+    EXPECT_EQ(treeNames(*w), QStringList{QStringLiteral("院长")});
+}
+
+TEST_F(UserAdminTest, MismatchOrEmptyNameIsRefusedAndEmptiesBothBoxes)
+{
+    struct Case {
+        const char *name;
+        const char *password;
+        const char *confirmation;
+    };
+    const Case cases[] = {{"", "same", "same"}, {"", "", ""}, {"新人", "one", "two"}, {"新人", "a", "a "}};
+    createWard();
+    const QList<UserRow> before = rows();
+    auto w = signedIn(QStringLiteral("院长"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name + std::string("/") + c.password + "/" + c.confirmation);
+        prompter.clear();
+        submit(*w, QString::fromUtf8(c.name), kDoctor, QStringLiteral("old"), QString::fromUtf8(c.password),
+               QString::fromUtf8(c.confirmation));
+        EXPECT_EQ(prompter.messages(), texts({kMismatch}));
+        EXPECT_EQ(edit(*w, "编辑框1")->text(), QString());
+        EXPECT_EQ(edit(*w, "编辑框2")->text(), QString());
+        EXPECT_EQ(edit(*w, "编辑框4")->text(), QStringLiteral("old"));
+        EXPECT_EQ(rows(), before);
+    }
+}
+
+TEST_F(UserAdminTest, SelectingAUserFillsNameAndLevel)
+{
+    createWard();
+    addUser(QStringLiteral("护士长"), QStringLiteral("n"), QStringLiteral("护士"));
+    auto w = signedIn(QStringLiteral("院长"));
+    edit(*w, "编辑框4")->setText(QStringLiteral("kept"));
+    edit(*w, "编辑框1")->setText(QStringLiteral("n1"));
+    edit(*w, "编辑框2")->setText(QStringLiteral("n2"));
+    tree(*w)->setCurrentItem(tree(*w)->topLevelItem(1));
+    EXPECT_EQ(edit(*w, "编辑框3")->text(), QStringLiteral("王主任"));
+    EXPECT_EQ(levelBox(*w)->currentText(), kChief);
+    EXPECT_EQ(edit(*w, "编辑框1")->text(), QString());
+    EXPECT_EQ(edit(*w, "编辑框2")->text(), QString());
+    EXPECT_EQ(edit(*w, "编辑框4")->text(), QStringLiteral("kept"));
+    // A level text outside the three counts as "医师".
+    tree(*w)->setCurrentItem(tree(*w)->topLevelItem(3));
+    EXPECT_EQ(levelBox(*w)->currentText(), kDoctor);
+    EXPECT_EQ(prompter.messages(), QStringList());
+
+    // The tree and the table no longer agree.
+    {
+        DbConnection db;
+        ASSERT_EQ(DbConnectAccess(db, dir.file(QStringLiteral("mbk.mdb")), QString()), 1);
+        ASSERT_TRUE(DbExecute(db, QStringLiteral("DELETE FROM 用户 WHERE 用户 = ?"), {QStringLiteral("李医生")}));
+    }
+    tree(*w)->setCurrentItem(tree(*w)->topLevelItem(2));
+    EXPECT_EQ(prompter.messages(), texts({"失败!"}));
+}
+
+// Before sign-in, and signed in as a user who is no administrator: the same rules.
+class OwnPasswordTest : public UserAdminTest, public ::testing::WithParamInterface<UserAdminWindow::Access> {};
+
+TEST_P(OwnPasswordTest, OwnPasswordIsChangedWithTheOldOne)
+{
+    createWard();
+    const UserAdminWindow::Access access = GetParam();
+    auto w = open(access, access == UserAdminWindow::Access::SignedIn ? QStringLiteral("李医生") : QString());
+    EXPECT_FALSE(levelBox(*w)->isEnabled());
+
+    const UserRow before = row(QStringLiteral("李医生"));
+    submit(*w, QStringLiteral("李医生"), kAdmin, QStringLiteral("wrong"), QStringLiteral("new"), QStringLiteral("new"));
+    EXPECT_EQ(prompter.messages(), texts({kWrongPassword}));
+    EXPECT_EQ(edit(*w, "编辑框4")->text(), QString());
+    EXPECT_EQ(row(QStringLiteral("李医生")), before);
+
+    prompter.clear();
+    levelBox(*w)->setCurrentText(kAdmin); // disabled, but even if it showed another level
+    submit(*w, QStringLiteral("李医生"), kAdmin, QStringLiteral("doc-pw"), QStringLiteral("new"), QStringLiteral("new"));
+    EXPECT_EQ(prompter.messages(), texts({"修改成功。"}));
+    const UserRow after = row(QStringLiteral("李医生"));
+    EXPECT_TRUE(VerifyPassword(after.password, QStringLiteral("new")));
+    EXPECT_FALSE(VerifyPassword(after.password, QStringLiteral("doc-pw")));
+    EXPECT_EQ(after.level, kDoctor);
+    // The change touches the stored row only, never the signed-in user's values.
+    EXPECT_TRUE(values.userPassword.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Access, OwnPasswordTest,
+                         ::testing::Values(UserAdminWindow::Access::BeforeSignIn, UserAdminWindow::Access::SignedIn));
+
+TEST_F(UserAdminTest, UserWhoIsNoAdministratorChangesOnlyHimself)
+{
+    createWard();
+    const QList<UserRow> before = rows();
+    auto w = signedIn(QStringLiteral("王主任"));
+    EXPECT_EQ(edit(*w, "编辑框3")->text(), QStringLiteral("王主任"));
+    submit(*w, QStringLiteral("李医生"), kDoctor, QStringLiteral("doc-pw"), QStringLiteral("x"), QStringLiteral("x"));
+    submit(*w, QStringLiteral("新人"), kDoctor, QString(), QStringLiteral("x"), QStringLiteral("x"));
+    remove(*w, QStringLiteral("李医生"));
+    remove(*w, QStringLiteral("王主任"));
+    EXPECT_EQ(prompter.messages(), texts({kOwnOnly, kOnlyAdmin, kOnlyAdmin, kOnlyAdmin}));
+    EXPECT_EQ(rows(), before);
+}
+
+TEST_F(UserAdminTest, AdministratorManagesUsers)
+{
+    createWard();
+    auto w = signedIn(QStringLiteral("院长"));
+    EXPECT_TRUE(levelBox(*w)->isEnabled());
+
+    submit(*w, QStringLiteral("赵医生"), kChief, QString(), QStringLiteral("z"), QStringLiteral("z"));
+    EXPECT_EQ(prompter.messages(), texts({"新添加用户成功。"}));
+    EXPECT_EQ(treeNames(*w), (QStringList{QStringLiteral("院长"), QStringLiteral("王主任"), QStringLiteral("李医生"),
+                                          QStringLiteral("赵医生")}));
+    EXPECT_EQ(row(QStringLiteral("赵医生")).level, kChief);
+
+    // Resetting another user's password and level needs no old password.
+    prompter.clear();
+    submit(*w, QStringLiteral("李医生"), kChief, QString(), QStringLiteral("reset"), QStringLiteral("reset"));
+    EXPECT_EQ(prompter.messages(), texts({"修改成功。"}));
+    EXPECT_TRUE(VerifyPassword(row(QStringLiteral("李医生")).password, QStringLiteral("reset")));
+    EXPECT_EQ(row(QStringLiteral("李医生")).level, kChief);
+
+    // His own password needs the old one.
+    prompter.clear();
+    submit(*w, QStringLiteral("院长"), kAdmin, QStringLiteral("nope"), QStringLiteral("a2"), QStringLiteral("a2"));
+    submit(*w, QStringLiteral("院长"), kAdmin, QStringLiteral("admin-pw"), QStringLiteral("a2"), QStringLiteral("a2"));
+    EXPECT_EQ(prompter.messages(), texts({kWrongPassword, "修改成功。"}));
+    EXPECT_TRUE(VerifyPassword(row(QStringLiteral("院长")).password, QStringLiteral("a2")));
+
+    // Deleting goes by the name box, whatever the tree has selected.
+    tree(*w)->setCurrentItem(tree(*w)->topLevelItem(1));
+    prompter.clear();
+    remove(*w, QStringLiteral("赵医生"));
+    EXPECT_EQ(prompter.messages(), texts({"删除用户赵医生成功。"}));
+    EXPECT_EQ(treeNames(*w), (QStringList{QStringLiteral("院长"), QStringLiteral("王主任"), QStringLiteral("李医生")}));
+    EXPECT_EQ(names(), (QStringList{kLastUserRow, QStringLiteral("院长"), QStringLiteral("王主任"),
+                                    QStringLiteral("李医生")}));
+
+    prompter.clear();
+    remove(*w, QStringLiteral("无此人"));
+    remove(*w, QString());
+    EXPECT_EQ(prompter.messages(), texts({"删除失败!", "删除失败!"}));
+}
+
+TEST_F(UserAdminTest, AdministratorCannotLockTheWardOut)
+{
+    createWard();
+    const QList<UserRow> before = rows();
+    auto w = signedIn(QStringLiteral("院长"));
+    remove(*w, QStringLiteral("院长"));
+    submit(*w, QStringLiteral("院长"), kDoctor, QStringLiteral("admin-pw"), QStringLiteral("p"), QStringLiteral("p"));
+    EXPECT_EQ(prompter.messages(), texts({"不能删除当前登录的用户。", "不能取消最后一个超级管理员的级别。"}));
+    EXPECT_EQ(rows(), before);
+
+    // With a second administrator the first may step down; his rights end with the stored level.
+    prompter.clear();
+    submit(*w, QStringLiteral("王主任"), kAdmin, QString(), QStringLiteral("c"), QStringLiteral("c"));
+    submit(*w, QStringLiteral("院长"), kDoctor, QStringLiteral("admin-pw"), QStringLiteral("p"), QStringLiteral("p"));
+    remove(*w, QStringLiteral("李医生"));
+    EXPECT_EQ(prompter.messages(), texts({"修改成功。", "修改成功。", kOnlyAdmin}));
+    EXPECT_EQ(row(QStringLiteral("院长")).level, kDoctor);
+    EXPECT_EQ(row(QStringLiteral("王主任")).level, kAdmin);
+    EXPECT_FALSE(levelBox(*w)->isEnabled());
+}
+
+TEST_F(UserAdminTest, LastUserRowIsNoUser)
+{
+    createWard();
+    const QList<UserRow> before = rows();
+    auto w = signedIn(QStringLiteral("院长"));
+    submit(*w, kLastUserRow, kAdmin, QString(), QStringLiteral("x"), QStringLiteral("x"));
+    remove(*w, kLastUserRow);
+    EXPECT_EQ(prompter.messages(), texts({kReserved, kReserved}));
+    EXPECT_EQ(rows(), before);
+    EXPECT_FALSE(treeNames(*w).contains(kLastUserRow));
+}
+
+TEST_F(UserAdminTest, NamesWithQuotesAndSqlAreJustNames)
+{
+    createWard();
+    auto w = signedIn(QStringLiteral("院长"));
+    const QStringList odd = {QStringLiteral("O'Neil"), QStringLiteral("x'); DROP TABLE 用户; --"),
+                             QStringLiteral("' OR '1'='1"), QStringLiteral("李医生' --")};
+    for (const QString &name : odd) {
+        SCOPED_TRACE(name.toStdString());
+        prompter.clear();
+        submit(*w, name, kDoctor, QString(), QStringLiteral("p'1"), QStringLiteral("p'1"));
+        EXPECT_EQ(prompter.messages(), texts({"新添加用户成功。"}));
+        EXPECT_EQ(row(name).name, name);
+        EXPECT_TRUE(VerifyPassword(row(name).password, QStringLiteral("p'1")));
+    }
+    // The other rows are untouched by any of them.
+    EXPECT_EQ(rows().size(), 4 + odd.size());
+    EXPECT_TRUE(VerifyPassword(row(QStringLiteral("李医生")).password, QStringLiteral("doc-pw")));
+
+    prompter.clear();
+    submit(*w, QStringLiteral("O'Neil"), kChief, QString(), QStringLiteral("q"), QStringLiteral("q"));
+    remove(*w, QStringLiteral("' OR '1'='1"));
+    EXPECT_EQ(prompter.messages(), texts({"修改成功。", "删除用户' OR '1'='1成功。"}));
+    EXPECT_EQ(row(QStringLiteral("O'Neil")).level, kChief);
+    EXPECT_EQ(rows().size(), 3 + odd.size());
+}
+
+TEST_F(UserAdminTest, NoClearPasswordReachesTheFile)
+{
+    createTable();
+    const QStringList passwords = {QStringLiteral("FirstSecret"), QStringLiteral("SecondSecret"),
+                                   QStringLiteral("ThirdSecret"), QStringLiteral("中文口令甲乙")};
+    {
+        auto w = beforeSignIn();
+        submit(*w, QStringLiteral("院长"), kAdmin, QString(), passwords[0], passwords[0]);
+        submit(*w, QStringLiteral("院长"), kAdmin, passwords[0], passwords[1], passwords[1]);
+    }
+    {
+        auto w = signedIn(QStringLiteral("院长"));
+        submit(*w, QStringLiteral("甲"), kDoctor, QString(), passwords[2], passwords[2]);
+        submit(*w, QStringLiteral("甲"), kDoctor, QString(), passwords[3], passwords[3]);
+    }
+    EXPECT_EQ(prompter.messages(), texts({"新添加用户成功。", "修改成功。", "新添加用户成功。", "修改成功。"}));
+    for (const UserRow &r : rows()) {
+        if (r.name != kLastUserRow) {
+            EXPECT_TRUE(IsPasswordHash(r.password)) << r.name.toStdString();
+        }
+    }
+    const QByteArray bytes = fileBytes();
+    ASSERT_FALSE(bytes.isEmpty());
+    EXPECT_TRUE(bytes.contains(QStringLiteral("院长").toUtf8()));
+    for (const QString &password : passwords)
+        EXPECT_FALSE(bytes.contains(password.toUtf8())) << password.toStdString();
+}
+
+TEST_F(UserAdminTest, WithoutUserFileAddingFailsAfterTheChecks)
+{
+    auto w = beforeSignIn();
+    EXPECT_EQ(treeNames(*w), QStringList());
+    submit(*w, QStringLiteral("张三"), kAdmin, QString(), QStringLiteral("a"), QStringLiteral("b"));
+    submit(*w, QStringLiteral("张三"), kAdmin, QString(), QStringLiteral("a"), QStringLiteral("a"));
+    EXPECT_EQ(prompter.messages(), texts({kMismatch, "新添加用户失败。"}));
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("mbk.mdb"))));
+}
+
+TEST_F(UserAdminTest, MenuCommandOpensTheWindowModally)
+{
+    createWard();
+    values.currentUserName = QStringLiteral("院长");
+    QStringList shown;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<UserAdminWindow *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        shown = treeNames(*dialog);
+        dialog->findChild<QPushButton *>(QStringLiteral("按钮2"))->click();
+    });
+    OnMenuUserPasswords(nullptr, values);
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("院长"), QStringLiteral("王主任"), QStringLiteral("李医生")}));
+}
+
+} // namespace
