@@ -20,6 +20,8 @@ namespace corvalen::doc {
 
 class EwdDocument;
 class DocumentComponent;
+class PageView;
+class PageRenderer;
 
 /** Headers, footers and page set-up of the shown document (`pageLayoutObject`). */
 class PageLayoutObject {
@@ -137,6 +139,9 @@ public:
     const EwdDocument &document() const;
     /** The body text document, for reading and for tests. */
     QTextDocument *body() const;
+    /** The page view inside the component and the renderer it, the preview and printing share. */
+    PageView *pageView() const;
+    PageRenderer &renderer() const;
 
     /** How the component's own dialogs are run; the default calls exec(). Returns the dialog result. */
     using DialogRunner = std::function<int(QDialog &)>;

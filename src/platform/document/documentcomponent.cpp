@@ -1,0 +1,579 @@
+#include "documentcomponent.h"
+
+#include "documentdialogs.h"
+#include "ewddocument.h"
+#include "ewdformat.h"
+#include "pagerenderer.h"
+#include "pageview.h"
+#include "prompter.h"
+#include "textimport.h"
+
+#include <QtWidgets/private/qwidgettextcontrol_p.h>
+
+#include <QColorDialog>
+#include <QDate>
+#include <QImageReader>
+#include <QPainter>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QTextDocument>
+#include <QTextTable>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace corvalen::doc {
+
+struct DocumentComponent::Private {
+    explicit Private(DocumentComponent *q, Prompter *p) : prompter(p), renderer(doc)
+    {
+        view = new PageView(doc, renderer, q);
+    }
+    Prompter *prompter;
+    EwdDocument doc;
+    PageRenderer renderer;
+    PageView *view = nullptr;
+    DialogRunner runner = [](QDialog &dialog) { return dialog.exec(); };
+    std::unique_ptr<QPrinter> printer;
+    bool editable = true;
+    QString programName;
+    QString previewText;
+
+    QPrinter &thePrinter()
+    {
+        if (!printer)
+            printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        return *printer;
+    }
+    /** The cursor of the text being edited: body, or header / footer while one is open. */
+    QTextCursor cursor() const { return view->textCursor(); }
+
+    /** Applies a character format to the selection, or to the typing position without one. */
+    void mergeCharFormat(const QTextCharFormat &format)
+    {
+        QTextCursor c = cursor();
+        if (c.hasSelection()) {
+            c.beginEditBlock();
+            c.mergeCharFormat(format);
+            c.endEditBlock();
+        } else {
+            c.mergeCharFormat(format); // the typing position only; the text itself is unchanged
+        }
+        view->setTextCursor(c);
+    }
+
+    bool printTo(QPrinter &target);
+};
+
+bool DocumentComponent::Private::printTo(QPrinter &target)
+{
+    const PageSetup setup = doc.pageSetup();
+    target.setFullPage(true);
+    target.setPageLayout(QPageLayout(QPageSize(setup.paper), setup.orientation, QMarginsF(0, 0, 0, 0)));
+    if (!programName.isEmpty())
+        target.setDocName(programName);
+    renderer.distributeAll();
+    const int pages = renderer.pageCount();
+    int first = 0;
+    int last = pages - 1;
+    if (target.printRange() == QPrinter::PageRange && target.fromPage() > 0) {
+        first = qBound(0, target.fromPage() - 1, pages - 1);
+        last = qBound(first, target.toPage() > 0 ? target.toPage() - 1 : last, pages - 1);
+    }
+    QPainter painter;
+    if (!painter.begin(&target))
+        return false;
+    const QSizeF paper = renderer.geometry().paper;
+    const QRectF device = target.paperRect(QPrinter::DevicePixel);
+    // A printer whose sheet differs from the page set-up gets the page scaled to fit, never cut.
+    const double s = qMin(device.width() / paper.width(), device.height() / paper.height());
+    for (int i = first; i <= last; ++i) {
+        if (i > first)
+            target.newPage();
+        painter.save();
+        painter.scale(s, s);
+        renderer.renderPage(painter, i, {}, false);
+        painter.restore();
+    }
+    return painter.end();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+DocumentComponent::DocumentComponent(Prompter *prompter, QWidget *parent)
+    : QWidget(parent), d(std::make_unique<Private>(this, prompter)),
+      m_pageLayout(std::make_unique<PageLayoutObject>(*this)),
+      m_documentObject(std::make_unique<DocumentObject>(*this)), m_tools(std::make_unique<ToolsObject>(*this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(d->view);
+    setFocusProxy(d->view);
+    connect(&d->doc, &EwdDocument::modifiedChanged, this, &DocumentComponent::modifiedChanged);
+}
+
+DocumentComponent::~DocumentComponent() = default;
+
+EwdDocument &DocumentComponent::document() { return d->doc; }
+const EwdDocument &DocumentComponent::document() const { return d->doc; }
+QTextDocument *DocumentComponent::body() const { return d->doc.body(); }
+PageView *DocumentComponent::pageView() const { return d->view; }
+PageRenderer &DocumentComponent::renderer() const { return d->renderer; }
+
+void DocumentComponent::setDialogRunner(DialogRunner runner)
+{
+    d->runner = runner ? std::move(runner) : DialogRunner([](QDialog &dialog) { return dialog.exec(); });
+}
+
+void DocumentComponent::setEditable(int editable)
+{
+    d->editable = editable != 0;
+    d->doc.setEditable(d->editable);
+    d->view->setEditable(d->editable);
+}
+
+int DocumentComponent::editable() const
+{
+    return d->editable ? 1 : 0;
+}
+
+// files ---------------------------------------------------------------------------------------
+
+void DocumentComponent::DocOpenFile(const QString &path)
+{
+    d->view->setEditArea(PageView::Body);
+    const LoadResult result = loadAnyFile(path, d->doc);
+    d->renderer.prepare();
+    QTextCursor c(d->doc.body());
+    d->view->setTextCursor(c);
+    d->view->ensureCursorVisible();
+    if (!result && d->prompter)
+        d->prompter->message(this, result.error);
+}
+
+void DocumentComponent::DocSaveFile(const QString &path)
+{
+    const SaveResult result = saveEwdFile(path, d->doc);
+    if (!result && d->prompter)
+        d->prompter->message(this, result.error);
+}
+
+void DocumentComponent::DocSaveFileAs(const QString &path)
+{
+    DocSaveFile(path);
+}
+
+void DocumentComponent::DocSetModified(bool modified)
+{
+    d->doc.setModified(modified);
+}
+
+bool DocumentComponent::isModified() const
+{
+    return d->doc.isModified();
+}
+
+// fills and text -------------------------------------------------------------------------------
+
+void DocumentComponent::DocReplaceText(const QString &search, const QString &replacement, bool)
+{
+    if (!d->editable)
+        return;
+    replaceText(d->doc, search, replacement);
+}
+
+void DocumentComponent::DocInsertText(const QString &text)
+{
+    if (!d->editable || text.isEmpty())
+        return;
+    QTextCursor c = d->cursor();
+    c.beginEditBlock();
+    c.insertText(normalizeLineBreaks(text));
+    c.endEditBlock();
+    d->view->setTextCursor(c);
+    d->view->ensureCursorVisible();
+}
+
+// editing --------------------------------------------------------------------------------------
+
+void DocumentComponent::DocUndo()
+{
+    if (d->editable)
+        d->view->activeControl()->undo();
+}
+
+void DocumentComponent::DocRedo()
+{
+    if (d->editable)
+        d->view->activeControl()->redo();
+}
+
+void DocumentComponent::DocCut()
+{
+    if (d->editable)
+        d->view->activeControl()->cut();
+}
+
+void DocumentComponent::DocCopy()
+{
+    d->view->activeControl()->copy();
+}
+
+void DocumentComponent::DocPaste()
+{
+    if (d->editable)
+        d->view->activeControl()->paste();
+}
+
+void DocumentComponent::DocFindReplaceDialog()
+{
+    QWidgetTextControl *control = d->view->activeControl();
+    FindReplaceDialog dialog(
+        control->document(), [control] { return control->textCursor(); },
+        [this, control](const QTextCursor &c) {
+            control->setTextCursor(c);
+            d->view->ensureCursorVisible();
+        },
+        d->editable, this);
+    const QString selected = control->textCursor().selectedText();
+    if (!selected.isEmpty() && !selected.contains(QChar::ParagraphSeparator))
+        dialog.findEdit()->setText(selected);
+    d->runner(dialog);
+}
+
+void DocumentComponent::DocFontDialog()
+{
+    if (!d->editable)
+        return;
+    FontDialog dialog(d->cursor().charFormat(), this);
+    dialog.colourChooser = [this](const QColor &initial) {
+        QColorDialog colours(initial, this);
+        colours.setWindowTitle(QStringLiteral("颜色"));
+        return d->runner(colours) == QDialog::Accepted ? colours.selectedColor() : QColor();
+    };
+    if (d->runner(dialog) != QDialog::Accepted)
+        return;
+    d->mergeCharFormat(dialog.format());
+}
+
+void DocumentComponent::DocParagraphDialog()
+{
+    if (!d->editable)
+        return;
+    QTextCursor c = d->cursor();
+    const double size = c.charFormat().fontPointSize() > 0 ? c.charFormat().fontPointSize()
+                                                           : c.document()->defaultFont().pointSizeF();
+    ParagraphDialog dialog(c.blockFormat(), size, this);
+    if (d->runner(dialog) != QDialog::Accepted)
+        return;
+    c = d->cursor();
+    c.beginEditBlock();
+    c.mergeBlockFormat(dialog.format());
+    c.endEditBlock();
+}
+
+void DocumentComponent::DocSetAlignment(int code)
+{
+    if (!d->editable || code < AlignLeftCode || code > AlignDistributedCode)
+        return;
+    QTextCursor c = d->cursor();
+    applyAlignment(c, code);
+}
+
+void DocumentComponent::DocSetCharPosition(int code)
+{
+    if (!d->editable)
+        return;
+    QTextCharFormat f;
+    switch (code) {
+    case 0: f.setVerticalAlignment(QTextCharFormat::AlignNormal); break;
+    case 1: f.setVerticalAlignment(QTextCharFormat::AlignSuperScript); break;
+    case 2: f.setVerticalAlignment(QTextCharFormat::AlignSubScript); break;
+    default: return;
+    }
+    d->mergeCharFormat(f);
+}
+
+void DocumentComponent::DocSetFont(const FontRecord &font)
+{
+    if (!d->editable)
+        return;
+    QTextCharFormat f;
+    f.setFontWeight(font.bold ? QFont::Bold : QFont::Normal);
+    if (font.size > 0)
+        f.setFontPointSize(font.size);
+    if (!font.face.isEmpty())
+        f.setFontFamilies(QStringList{font.face});
+    d->mergeCharFormat(f);
+}
+
+void DocumentComponent::DocInsertPageNumber()
+{
+    if (!d->editable)
+        return;
+    QTextCursor c = d->cursor();
+    c.beginEditBlock();
+    insertPageNumberField(c);
+    c.endEditBlock();
+    d->view->setTextCursor(c);
+}
+
+void DocumentComponent::DocInsertDate()
+{
+    DocInsertText(QDate::currentDate().toString(QStringLiteral("yyyy年M月d日")));
+}
+
+void DocumentComponent::DocInsertSymbol()
+{
+    if (!d->editable)
+        return;
+    SymbolDialog dialog(this);
+    if (d->runner(dialog) != QDialog::Accepted || dialog.chosen().isEmpty())
+        return;
+    DocInsertText(dialog.chosen());
+}
+
+// output ---------------------------------------------------------------------------------------
+
+void DocumentComponent::DocPrint()
+{
+    QPrinter &printer = d->thePrinter();
+    const PageSetup setup = d->doc.pageSetup();
+    printer.setPageLayout(QPageLayout(QPageSize(setup.paper), setup.orientation, QMarginsF(0, 0, 0, 0)));
+    printer.setFromTo(0, 0);
+    QPrintDialog dialog(&printer, this);
+    dialog.setWindowTitle(QStringLiteral("打印"));
+    dialog.setMinMax(1, d->renderer.pageCount());
+    if (d->runner(dialog) != QDialog::Accepted)
+        return;
+    if (!d->printTo(printer) && d->prompter)
+        d->prompter->message(this, QStringLiteral("打印失败：无法使用所选打印机。"));
+}
+
+void DocumentComponent::DocPrintPreview()
+{
+    QPrinter &printer = d->thePrinter();
+    QPrintPreviewDialog dialog(&printer, this);
+    dialog.setWindowTitle(d->previewText.isEmpty() ? QStringLiteral("打印预览") : d->previewText);
+    dialog.resize(900, 700);
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *target) { d->printTo(*target); });
+    d->runner(dialog);
+}
+
+void DocumentComponent::DocPrintSetup()
+{
+    QPrintDialog dialog(&d->thePrinter(), this);
+    dialog.setWindowTitle(QStringLiteral("打印设置"));
+    d->runner(dialog); // the chosen printer and its options are kept for the next print
+}
+
+bool DocumentComponent::printToPdf(const QString &path)
+{
+    QPrinter pdf(QPrinter::HighResolution);
+    pdf.setOutputFormat(QPrinter::PdfFormat);
+    pdf.setOutputFileName(path);
+    pdf.setCreator(d->programName);
+    return d->printTo(pdf);
+}
+
+// view -----------------------------------------------------------------------------------------
+
+void DocumentComponent::DocSetZoom(int percent)
+{
+    d->view->setZoom(percent);
+}
+
+int DocumentComponent::DocGetZoom() const
+{
+    return d->view->zoom();
+}
+
+void DocumentComponent::DocSetProgramName(const QString &name)
+{
+    d->programName = name;
+}
+
+void DocumentComponent::DocSetPreviewText(const QString &text)
+{
+    d->previewText = text;
+}
+
+// pageLayoutObject -------------------------------------------------------------------------------
+
+void PageLayoutObject::DocSetHeaderText(const QString &text, int alignment)
+{
+    if (m_component.d->editable)
+        m_component.d->doc.setHeaderText(text, alignment);
+}
+
+void PageLayoutObject::DocSetFooterText(const QString &text, int alignment)
+{
+    if (m_component.d->editable)
+        m_component.d->doc.setFooterText(text, alignment);
+}
+
+void PageLayoutObject::DocEditHeader()
+{
+    m_component.d->view->setEditArea(PageView::Header);
+    m_component.d->view->setFocus();
+}
+
+void PageLayoutObject::DocEditFooter()
+{
+    m_component.d->view->setEditArea(PageView::Footer);
+    m_component.d->view->setFocus();
+}
+
+void PageLayoutObject::DocEndHeaderFooterEdit()
+{
+    m_component.d->view->setEditArea(PageView::Body);
+}
+
+void PageLayoutObject::DocPageSetupDialog()
+{
+    auto &d = *m_component.d;
+    if (!d.editable)
+        return;
+    PageSetupDialog dialog(d.doc.pageSetup(), &m_component);
+    if (d.runner(dialog) != QDialog::Accepted)
+        return;
+    d.doc.setPageSetup(dialog.setup());
+}
+
+// documentObject --------------------------------------------------------------------------------
+
+void DocumentObject::DocSetTableCellText(const QString &tableName, int row, int column, const QString &text)
+{
+    if (m_component.d->editable)
+        m_component.d->doc.setTableCellText(tableName, row, column, text);
+}
+
+void DocumentObject::DocSetBookmarkText(const QString &bookmark, const QString &text)
+{
+    if (m_component.d->editable)
+        m_component.d->doc.setBookmarkText(bookmark, text);
+}
+
+void DocumentObject::DocDrawTableLines()
+{
+    if (!m_component.d->editable)
+        return;
+    QTextCursor c = m_component.d->cursor();
+    drawTableLines(c);
+}
+
+void DocumentObject::DocEraseTableLines()
+{
+    if (!m_component.d->editable)
+        return;
+    QTextCursor c = m_component.d->cursor();
+    eraseTableLines(c);
+}
+
+void DocumentObject::DocMergeCells()
+{
+    if (!m_component.d->editable)
+        return;
+    QTextCursor c = m_component.d->cursor();
+    mergeCells(c);
+    m_component.d->view->setTextCursor(c);
+}
+
+// toolsObject -----------------------------------------------------------------------------------
+
+void ToolsObject::DocRunTool(int tool)
+{
+    auto &d = *m_component.d;
+    switch (tool) {
+    case Pen:
+        d.view->setPenMode(!d.view->penMode());
+        return;
+    case InsertPicture: {
+        if (!d.editable || !d.prompter)
+            return;
+        Prompter::FileDialog dialog;
+        dialog.filter = QStringLiteral("图片(*.png;*.jpg;*.jpeg;*.bmp)|*.png *.jpg *.jpeg *.bmp");
+        dialog.title = QStringLiteral("插入图片");
+        const Prompter::FileAnswer answer = d.prompter->openFile(&m_component, dialog);
+        if (!answer.accepted || answer.path.isEmpty())
+            return;
+        QImageReader reader(answer.path);
+        reader.setAutoTransform(true);
+        const QImage image = reader.read();
+        if (image.isNull()) {
+            d.prompter->message(&m_component, QStringLiteral("无法读取图片文件，图片没有插入。"));
+            return;
+        }
+        const QString name = d.doc.addPicture(image);
+        if (name.isEmpty())
+            return;
+        // A picture wider than the text area is scaled down to fit. Image sizes in a text format
+        // are CSS pixels (1/96 inch) whatever the layout device, hence 96/72 per point.
+        QSizeF sizePt = QSizeF(image.size()) * 72.0 / 96.0;
+        const double room = d.renderer.geometry().body.width();
+        QSizeF formatSize;
+        if (sizePt.width() > room) {
+            sizePt *= room / sizePt.width();
+            formatSize = sizePt * 96.0 / 72.0;
+        }
+        QTextCursor c = d.cursor();
+        c.beginEditBlock();
+        insertPicture(c, name, formatSize);
+        c.endEditBlock();
+        d.view->setTextCursor(c);
+        return;
+    }
+    case InsertTable: {
+        if (!d.editable)
+            return;
+        TableDialog dialog(&m_component);
+        if (d.runner(dialog) != QDialog::Accepted)
+            return;
+        QTextTableFormat format;
+        format.setBorder(0.75);
+        format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+        format.setBorderBrush(Qt::black);
+        format.setBorderCollapse(true);
+        format.setCellSpacing(0);
+        format.setCellPadding(3);
+        format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+        QTextCursor c = d.cursor();
+        c.beginEditBlock();
+        QTextTable *table = c.insertTable(dialog.rows()->value(), dialog.columns()->value(), format);
+        c.endEditBlock();
+        if (table)
+            d.view->setTextCursor(table->cellAt(0, 0).firstCursorPosition());
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void ToolsObject::DocSetWatermarkText(const QString &text)
+{
+    if (m_component.d->editable)
+        m_component.d->doc.setWatermarkText(text);
+}
+
+void ToolsObject::DocSetWatermarkFont(const FontRecord &font)
+{
+    if (m_component.d->editable)
+        m_component.d->doc.setWatermarkFont(font);
+}
+
+void ToolsObject::DocSetWatermarkColour(quint32 colour)
+{
+    if (m_component.d->editable)
+        m_component.d->doc.setWatermarkColour(colour);
+}
+
+void ToolsObject::DocSetWatermarkOption(bool option)
+{
+    if (m_component.d->editable)
+        m_component.d->doc.setWatermarkOption(option);
+}
+
+} // namespace corvalen::doc

@@ -1,0 +1,413 @@
+#include "pagerenderer.h"
+
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QTextObjectInterface>
+
+#include <climits>
+#include <cmath>
+
+namespace corvalen::doc {
+
+namespace detail {
+
+/** Draws a page-number field with the number of the page it is drawn on. */
+class PageNumberObject : public QObject, public QTextObjectInterface {
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+public:
+    explicit PageNumberObject(QObject *parent) : QObject(parent) {}
+
+    QTextDocument *body = nullptr;
+    double bodyHeight = 1;
+    /** The page being drawn, for header and footer; the body's fields find theirs by position. */
+    int currentPage = 0;
+
+    QSizeF intrinsicSize(QTextDocument *doc, int, const QTextFormat &format) override
+    {
+        const QFontMetricsF fm(format.toCharFormat().font(), doc->documentLayout()->paintDevice());
+        return {fm.horizontalAdvance(QStringLiteral("99")), fm.height()};
+    }
+
+    void drawObject(QPainter *painter, const QRectF &rect, QTextDocument *doc, int,
+                    const QTextFormat &format) override
+    {
+        int page = currentPage;
+        if (doc == body)
+            page = qMax(0, int(std::floor(rect.center().y() / bodyHeight)));
+        const QTextCharFormat cf = format.toCharFormat();
+        painter->save();
+        painter->setFont(QFont(cf.font(), doc->documentLayout()->paintDevice()));
+        const QBrush fg = cf.foreground();
+        painter->setPen(fg.style() == Qt::NoBrush ? QColor(Qt::black) : fg.color());
+        painter->drawText(rect, Qt::AlignCenter | Qt::TextDontClip, QString::number(page + 1));
+        painter->restore();
+    }
+};
+
+} // namespace detail
+
+/** A paint device that only answers metrics: 72 dots per inch, so one layout unit is one point. */
+class PageRenderer::LayoutDevice : public QPaintDevice {
+public:
+    QPaintEngine *paintEngine() const override { return nullptr; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return 595;
+        case PdmHeight: return 842;
+        case PdmWidthMM: return 210;
+        case PdmHeightMM: return 297;
+        case PdmNumColors: return INT_MAX;
+        case PdmDepth: return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return 72;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        default: return 0;
+        }
+    }
+};
+
+PageGeometry PageGeometry::fromSetup(const PageSetup &setup)
+{
+    PageGeometry g;
+    QSizeF mm = QPageSize(setup.paper).size(QPageSize::Millimeter);
+    if (setup.orientation == QPageLayout::Landscape)
+        mm.transpose();
+    g.paper = mm * PointsPerMm;
+    const QMarginsF m = setup.marginsMm * PointsPerMm;
+    // Margins that leave no room are narrowed so that a page always holds a line.
+    double left = m.left(), right = m.right(), top = m.top(), bottom = m.bottom();
+    if (left + right > g.paper.width() - 36) {
+        const double f = (g.paper.width() - 36) / qMax(1.0, left + right);
+        left *= f;
+        right *= f;
+    }
+    if (top + bottom > g.paper.height() - 36) {
+        const double f = (g.paper.height() - 36) / qMax(1.0, top + bottom);
+        top *= f;
+        bottom *= f;
+    }
+    g.body = QRectF(left, top, g.paper.width() - left - right, g.paper.height() - top - bottom);
+    g.headerTop = qBound(0.0, setup.headerDistanceMm * PointsPerMm, top);
+    g.footerBottom = g.paper.height() - qBound(0.0, setup.footerDistanceMm * PointsPerMm, bottom);
+    return g;
+}
+
+PageRenderer::PageRenderer(EwdDocument &doc, QObject *parent)
+    : QObject(parent), m_doc(doc), m_device(std::make_unique<LayoutDevice>())
+{
+    m_pageNumbers = new detail::PageNumberObject(this);
+    m_pageNumbers->body = doc.body();
+    for (QTextDocument *text : {doc.body(), doc.header(), doc.footer()}) {
+        connect(text, &QTextDocument::contentsChange, this,
+                [this, text](int position, int removed, int added) {
+                    onContentsChange(text, position, removed, added);
+                });
+        connect(text->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+                &PageRenderer::layoutChanged);
+    }
+    connect(&doc, &EwdDocument::decorationChanged, this, [this] {
+        if (PageGeometry::fromSetup(m_doc.pageSetup()).paper != m_geometry.paper
+            || PageGeometry::fromSetup(m_doc.pageSetup()).body != m_geometry.body
+            || PageGeometry::fromSetup(m_doc.pageSetup()).headerTop != m_geometry.headerTop
+            || PageGeometry::fromSetup(m_doc.pageSetup()).footerBottom != m_geometry.footerBottom)
+            applyGeometry();
+        Q_EMIT layoutChanged();
+    });
+    prepare();
+}
+
+PageRenderer::~PageRenderer()
+{
+    // The documents may outlive us; they must not keep a pointer to our device.
+    for (QTextDocument *text : {m_doc.body(), m_doc.header(), m_doc.footer()}) {
+        if (text->documentLayout()->paintDevice() == m_device.get())
+            text->documentLayout()->setPaintDevice(nullptr);
+    }
+}
+
+void PageRenderer::setUpText(QTextDocument *text, bool paginated)
+{
+    const bool wasModified = text->isModified();
+    QAbstractTextDocumentLayout *layout = text->documentLayout();
+    if (layout->paintDevice() != m_device.get())
+        layout->setPaintDevice(m_device.get());
+    layout->registerHandler(PageNumberObjectType, m_pageNumbers);
+    if (!text->useDesignMetrics())
+        text->setUseDesignMetrics(true);
+    if (text->documentMargin() != 0)
+        text->setDocumentMargin(0);
+    const QSizeF size(m_geometry.body.width(), paginated ? m_geometry.body.height() : -1);
+    if (text->pageSize() != size)
+        text->setPageSize(size);
+    text->setModified(wasModified);
+}
+
+void PageRenderer::applyGeometry()
+{
+    // Setting the layout up is no edit of the record: its modified flag stays as it was.
+    const bool wasModified = m_doc.isModified();
+    m_geometry = PageGeometry::fromSetup(m_doc.pageSetup());
+    m_pageNumbers->bodyHeight = m_geometry.body.height();
+    // A new text width re-breaks every line, so the spacing of distributed last lines is stale.
+    for (QTextDocument *text : {m_doc.body(), m_doc.header(), m_doc.footer()}) {
+        for (QTextBlock b = text->begin(); b.isValid(); b = b.next()) {
+            if (b.layout() && !b.layout()->formats().isEmpty())
+                b.layout()->clearFormats();
+        }
+    }
+    setUpText(m_doc.body(), true);
+    setUpText(m_doc.header(), false);
+    setUpText(m_doc.footer(), false);
+    m_distributeDirty = true;
+    if (m_doc.isModified() != wasModified)
+        m_doc.setModified(wasModified);
+}
+
+void PageRenderer::prepare()
+{
+    applyGeometry();
+    Q_EMIT layoutChanged();
+}
+
+int PageRenderer::pageCount() const
+{
+    return qMax(1, m_doc.body()->pageCount());
+}
+
+int PageRenderer::pageOfPosition(int position) const
+{
+    QTextCursor c(m_doc.body());
+    c.setPosition(qBound(0, position, m_doc.body()->characterCount() - 1));
+    const QTextBlock block = c.block();
+    const QTextLayout *layout = block.layout();
+    const QRectF br = m_doc.body()->documentLayout()->blockBoundingRect(block);
+    double y = br.top();
+    if (layout && layout->lineCount() > 0) {
+        const QTextLine line = layout->lineForTextPosition(position - block.position());
+        if (line.isValid())
+            y = br.top() + line.y() + line.height() / 2;
+    }
+    return qBound(0, int(std::floor(y / m_geometry.body.height())), pageCount() - 1);
+}
+
+QRectF PageRenderer::bodyToPage(const QRectF &docRect, int *page) const
+{
+    const double h = m_geometry.body.height();
+    const int p = qMax(0, int(std::floor((docRect.top() + qMin(docRect.height(), h) / 2) / h)));
+    if (page)
+        *page = p;
+    return docRect.translated(m_geometry.body.left(), m_geometry.body.top() - p * h);
+}
+
+QPointF PageRenderer::pageToBody(int page, const QPointF &pagePoint) const
+{
+    const double h = m_geometry.body.height();
+    const double y = qBound(0.0, pagePoint.y() - m_geometry.body.top(), h - 0.01);
+    return {pagePoint.x() - m_geometry.body.left(), page * h + y};
+}
+
+QRectF PageRenderer::headerRect() const
+{
+    const double height = qMax(m_doc.header()->documentLayout()->documentSize().height(), 12.0);
+    return {m_geometry.body.left(), m_geometry.headerTop, m_geometry.body.width(), height};
+}
+
+QRectF PageRenderer::footerRect() const
+{
+    const double height = qMax(m_doc.footer()->documentLayout()->documentSize().height(), 12.0);
+    return {m_geometry.body.left(), m_geometry.footerBottom - height, m_geometry.body.width(), height};
+}
+
+void PageRenderer::onContentsChange(QTextDocument *text, int position, int removed, int added)
+{
+    if (m_distributing)
+        return;
+    Q_UNUSED(removed);
+    // Spacing given to a distributed last line belongs to the old text of its block.
+    QTextBlock b = text->findBlock(position);
+    const QTextBlock last = text->findBlock(position + added);
+    while (b.isValid()) {
+        if (b.layout() && !b.layout()->formats().isEmpty()) {
+            b.layout()->clearFormats();
+            m_distributing = true;
+            text->markContentsDirty(b.position(), b.length());
+            m_distributing = false;
+        }
+        if (b.blockFormat().boolProperty(DistributedAlignmentProperty))
+            m_distributeDirty = true;
+        if (b == last)
+            break;
+        b = b.next();
+    }
+}
+
+void PageRenderer::distribute(QTextDocument *text) const
+{
+    auto *self = const_cast<PageRenderer *>(this);
+    for (QTextBlock b = text->begin(); b.isValid(); b = b.next()) {
+        if (!b.blockFormat().boolProperty(DistributedAlignmentProperty))
+            continue;
+        QTextLayout *layout = b.layout();
+        if (!layout || layout->lineCount() == 0 || !layout->formats().isEmpty())
+            continue;
+        const QTextLine line = layout->lineAt(layout->lineCount() - 1);
+        QString lineText = b.text().mid(line.textStart(), line.textLength());
+        while (!lineText.isEmpty() && lineText.back().isSpace())
+            lineText.chop(1);
+        const int gaps = int(lineText.size()) - 1;
+        const double room = line.width() - line.naturalTextWidth() - 0.5;
+        if (gaps < 1 || room <= 0.5)
+            continue;
+        QTextCharFormat spacing;
+        spacing.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+        spacing.setFontLetterSpacing(room / gaps);
+        QTextLayout::FormatRange range;
+        range.start = line.textStart();
+        range.length = gaps;
+        range.format = spacing;
+        layout->setFormats({range});
+        self->m_distributing = true;
+        text->markContentsDirty(b.position(), b.length());
+        self->m_distributing = false;
+    }
+}
+
+void PageRenderer::distributeAll() const
+{
+    if (!m_distributeDirty)
+        return;
+    m_distributeDirty = false;
+    distribute(m_doc.body());
+    distribute(m_doc.header());
+    distribute(m_doc.footer());
+}
+
+void PageRenderer::drawFlow(QPainter &painter, QTextDocument *text,
+                            QAbstractTextDocumentLayout::PaintContext ctx, const QRectF &clip) const
+{
+    // Paper is always white with black text, whatever the desktop's colours.
+    ctx.palette.setColor(QPalette::Text, Qt::black);
+    ctx.palette.setColor(QPalette::Base, Qt::white);
+    ctx.clip = clip;
+    painter.save();
+    painter.setClipRect(clip, Qt::IntersectClip);
+    text->documentLayout()->draw(&painter, ctx);
+    painter.restore();
+}
+
+void PageRenderer::drawWatermark(QPainter &painter) const
+{
+    const Watermark wm = m_doc.watermark();
+    if (wm.text.isEmpty())
+        return;
+    QFont font(wm.font.face);
+    font.setPointSizeF(wm.font.size > 0 ? wm.font.size : 72);
+    font.setBold(wm.font.bold);
+    font = QFont(font, m_device.get());
+    const QSizeF paper = m_geometry.paper;
+    const double diagonal = std::hypot(paper.width(), paper.height());
+    QFontMetricsF fm(font);
+    const double width = fm.horizontalAdvance(wm.text);
+    if (width > diagonal * 0.9) {
+        font.setPointSizeF(font.pointSizeF() * diagonal * 0.9 / width);
+        fm = QFontMetricsF(font);
+    }
+    painter.save();
+    painter.translate(paper.width() / 2, paper.height() / 2);
+    painter.rotate(-std::atan2(paper.height(), paper.width()) * 180 / M_PI);
+    painter.setFont(font);
+    painter.setPen(wm.qcolor());
+    const double w = fm.horizontalAdvance(wm.text);
+    painter.drawText(QPointF(-w / 2, (fm.ascent() - fm.descent()) / 2), wm.text);
+    painter.restore();
+}
+
+void PageRenderer::drawStrokes(QPainter &painter, int pageIndex) const
+{
+    const QList<PenStroke> strokes = m_doc.strokes();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const PenStroke &s : strokes) {
+        if (s.page != pageIndex || s.pointsMm.isEmpty())
+            continue;
+        QPen pen(s.colour, qMax(0.1, s.widthMm) * PointsPerMm, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        painter.setPen(pen);
+        if (s.pointsMm.size() == 1) {
+            painter.drawPoint(s.pointsMm.first() * PointsPerMm);
+            continue;
+        }
+        QPainterPath path(s.pointsMm.first() * PointsPerMm);
+        for (qsizetype i = 1; i < s.pointsMm.size(); ++i)
+            path.lineTo(s.pointsMm.at(i) * PointsPerMm);
+        painter.drawPath(path);
+    }
+    painter.restore();
+}
+
+void PageRenderer::renderPage(QPainter &painter, int pageIndex, const Contexts &contexts, bool paper) const
+{
+    distributeAll();
+    const PageGeometry &g = m_geometry;
+    const QRectF sheet(QPointF(0, 0), g.paper);
+    painter.save();
+    painter.setClipRect(sheet, Qt::IntersectClip);
+    if (paper)
+        painter.fillRect(sheet, Qt::white);
+    const bool watermarkOnTop = m_doc.watermark().option;
+    if (!watermarkOnTop)
+        drawWatermark(painter);
+
+    m_pageNumbers->currentPage = pageIndex;
+    // header
+    painter.save();
+    painter.translate(g.body.left(), g.headerTop);
+    drawFlow(painter, m_doc.header(), contexts.hasHeader ? contexts.header : QAbstractTextDocumentLayout::PaintContext(),
+             QRectF(-g.body.left(), -g.headerTop, g.paper.width(), g.paper.height()));
+    painter.restore();
+    // footer
+    const QRectF footer = footerRect();
+    painter.save();
+    painter.translate(footer.topLeft());
+    drawFlow(painter, m_doc.footer(), contexts.hasFooter ? contexts.footer : QAbstractTextDocumentLayout::PaintContext(),
+             QRectF(-footer.left(), -footer.top(), g.paper.width(), g.paper.height()));
+    painter.restore();
+
+    // body slice
+    const double h = g.body.height();
+    painter.save();
+    painter.translate(g.body.left(), g.body.top() - pageIndex * h);
+    drawFlow(painter, m_doc.body(), contexts.hasBody ? contexts.body : QAbstractTextDocumentLayout::PaintContext(),
+             QRectF(-g.body.left(), pageIndex * h, g.paper.width(), h));
+    painter.restore();
+
+    if (contexts.active != Contexts::Body) {
+        // Editing a header or footer: the body steps back and the edited area is outlined.
+        painter.fillRect(g.body, QColor(255, 255, 255, 150));
+        QPen dash(QColor(90, 120, 200), 0.6, Qt::DashLine);
+        painter.setPen(dash);
+        painter.setBrush(Qt::NoBrush);
+        const QRectF area = contexts.active == Contexts::Header ? headerRect() : footerRect();
+        painter.drawRect(area.adjusted(-3, -3, 3, 3));
+    }
+    drawStrokes(painter, pageIndex);
+    if (watermarkOnTop)
+        drawWatermark(painter);
+    painter.restore();
+}
+
+} // namespace corvalen::doc
+
+#include "pagerenderer.moc"
