@@ -1,13 +1,1007 @@
 #include "mainwindow.h"
 
+#include "datetext.h"
+#include "documentcomponent.h"
+#include "lunardate.h"
+#include "patientselection.h"
+#include "prompter.h"
+#include "recordfiles.h"
+#include "recordtabs.h"
+#include "recordtypeconfiguration.h"
+#include "recordtypes.h"
+#include "referencemenu.h"
+#include "settings.h"
+#include "statusbar.h"
+#include "toolbar.h"
+
+#if __has_include("useradminwindow.h")
+#include "useradminwindow.h"
+#define CORVALEN_HAS_USER_ADMIN 1
+#endif
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QTreeView>
+
 namespace corvalen {
 
-MainWindow::MainWindow(ProgramValues &values, QWidget *parent) : QMainWindow(parent), m_values(values)
+namespace {
+
+/** The splitter bar `分隔条1`: dragging it moves the border between the list and the document. */
+class SplitterBar : public QFrame {
+public:
+    SplitterBar(QWidget *parent, std::function<void()> moved)
+        : QFrame(parent), m_moved(std::move(moved))
+    {
+        setObjectName(QStringLiteral("分隔条1"));
+        setFrameShape(QFrame::VLine);
+        setFrameShadow(QFrame::Raised);
+        setCursor(Qt::SplitHCursor);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override { m_grab = event->position().toPoint().x(); }
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        if (!(event->buttons() & Qt::LeftButton) || !parentWidget())
+            return;
+        const int x = mapToParent(event->position().toPoint()).x() - m_grab;
+        move(std::clamp(x, 60, std::max(60, parentWidget()->width() - 200)), y());
+        if (m_moved)
+            m_moved();
+    }
+
+private:
+    std::function<void()> m_moved;
+    int m_grab = 0;
+};
+
+template <typename W>
+W *Place(W *widget, const QString &name, int x, int y, int w, int h)
 {
-    setWindowTitle(m_values.hospitalName + QStringLiteral("Corvalen"));
+    widget->setObjectName(name);
+    widget->setGeometry(x, y, w, h);
+    return widget;
+}
+
+} // namespace
+
+MainWindow::MainWindow(ProgramValues &values, QWidget *parent)
+    : QMainWindow(parent), m_values(values)
+{
+    setObjectName(QStringLiteral("MainWindow"));
     resize(1035, 758);
+    CreateControls();
+    CreateMenus();
+    OnMainWindowCreated();
 }
 
 MainWindow::~MainWindow() = default;
+
+// ---------------------------------------------------------------------------------------------
+// Controls and menus, as the form has them
+
+void MainWindow::CreateControls()
+{
+    m_central = new QWidget(this);
+    m_central->setObjectName(QStringLiteral("client"));
+    setCentralWidget(m_central);
+    QWidget *c = m_central;
+
+    m_toolbar = new Toolbar(c);
+    m_toolbar->setGeometry(0, 0, 994, 28);
+    connect(m_toolbar, &Toolbar::buttonClicked, this, &MainWindow::OnToolbarButton);
+
+    m_wholeDepartment = Place(new QCheckBox(QStringLiteral("全科   主管："), c),
+                              QStringLiteral("选择框1"), 8, 32, 168, 24);
+    m_doctorCombo = Place(new QComboBox(c), QStringLiteral("组合框1"), 104, 34, 64, 22);
+    m_doctorCombo->setEditable(true);
+    m_doctorCombo->setInsertPolicy(QComboBox::NoInsert);
+    m_inHospitalRadio = Place(new QRadioButton(QStringLiteral("在院"), c), QStringLiteral("单选框1"),
+                              8, 56, 56, 16);
+    m_dischargedRadio = Place(new QRadioButton(QStringLiteral("出院"), c),
+                              QStringLiteral("单选框2"), 120, 56, 56, 16);
+    m_pendingRadio = Place(new QRadioButton(QStringLiteral("待结"), c), QStringLiteral("单选框3"), 64,
+                           56, 56, 16);
+    m_listCaption = Place(new QLabel(QStringLiteral("病人列表"), c), QStringLiteral("透明标签1"), 8, 80,
+                          72, 16);
+    m_countLabel = Place(new QLabel(c), QStringLiteral("透明标签2"), 80, 80, 80, 16);
+    m_nameBox = Place(new QLineEdit(c), QStringLiteral("编辑框1"), 128, 76, 56, 18);
+    m_nameBox->hide(); // holds the selected patient's name; never shown
+
+    m_listModel = new PatientListModel(this);
+    m_patientTree = Place(new QTreeView(c), QStringLiteral("病人列表框"), 0, 96, 177, 128);
+    m_patientTree->setModel(m_listModel);
+    m_patientTree->setHeaderHidden(true);
+    m_patientTree->setRootIsDecorated(false);
+    m_patientTree->setUniformRowHeights(true);
+    m_patientTree->setItemsExpandable(false);
+    m_patientTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_patientTree->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_patientTree->hideColumn(PatientListModel::NumberColumn);
+    m_patientTree->header()->setStretchLastSection(true);
+    m_numberList = Place(new QListView(c), QStringLiteral("列表框"), 0, 260, 176, 172);
+    m_numberList->setModel(m_listModel);
+    m_numberList->setModelColumn(PatientListModel::NumberColumn);
+    m_numberList->setUniformItemSizes(true);
+    m_numberList->hide(); // the inpatient numbers parallel to the tree; never shown
+
+    m_infoBox = Place(new QPlainTextEdit(c), QStringLiteral("编辑框2"), 2, 456, 176, 170);
+    m_infoBox->setReadOnly(true);
+
+    m_splitter = new SplitterBar(c, [this] { OnMainWindowResized(); });
+    m_splitter->setGeometry(176, 24, 8, 528);
+
+    m_tabs = new RecordTabRow(c);
+    m_tabs->setGeometry(184, 30, 96, 42);
+    connect(m_tabs, &RecordTabRow::recordTabChanged, this, [this] { OnRecordTabChanged(); });
+
+    m_document = new doc::DocumentComponent(m_values.prompter, c);
+    Place(m_document, QStringLiteral("办公组件1"), 184, 66, 560, 320);
+
+    m_zoomCombo = Place(new QComboBox(c), QStringLiteral("组合框2"), 688, 4, 72, 20);
+    m_zoomCombo->setEditable(true);
+    m_zoomCombo->setInsertPolicy(QComboBox::NoInsert);
+    m_zoomCombo->addItems({QStringLiteral("显示比例"), QStringLiteral("75"), QStringLiteral("100"),
+                           QStringLiteral("115"), QStringLiteral("125"), QStringLiteral("150")});
+    m_prescriptionCombo = Place(new QComboBox(c), QStringLiteral("组合框3"), 760, 4, 88, 20);
+    m_prescriptionCombo->setEditable(true);
+    m_prescriptionCombo->setInsertPolicy(QComboBox::NoInsert);
+
+    const auto superButton = [c](const QString &text, const QString &name, int x, int w) {
+        auto *button = Place(new QPushButton(text, c), name, x, 2, w, 23);
+        button->setFlat(true);
+        button->setCursor(Qt::PointingHandCursor);
+        return button;
+    };
+    m_loadTemplateButton = superButton(QStringLiteral("调用模板"), QStringLiteral("超级按钮3"), 776, 64);
+    m_saveTemplateButton = superButton(QStringLiteral("保存为模板"), QStringLiteral("超级按钮2"), 840,
+                                       72);
+    m_deleteButton = superButton(QStringLiteral("删除"), QStringLiteral("超级按钮1"), 912, 40);
+    connect(m_deleteButton, &QPushButton::clicked, this, &MainWindow::OnDeleteRecordDocument);
+
+    QFont kai(QStringLiteral("楷体_GB2312"));
+    kai.setBold(true);
+    m_templateTitle = Place(new QLabel(c), QStringLiteral("透明标签4"), 264, 32, 200, 32);
+    m_templateTitle->setFont(kai);
+    m_templateStem = Place(new QLabel(c), QStringLiteral("透明标签3"), 696, 32, 176, 32);
+    m_templateSave = Place(new QPushButton(QStringLiteral("保 存"), c), QStringLiteral("按钮1"), 472,
+                           35, 48, 24);
+    m_templateLeave = Place(new QPushButton(QStringLiteral("退 出"), c), QStringLiteral("按钮2"), 544,
+                            35, 48, 24);
+    m_templatePicture = Place(new QLabel(c), QStringLiteral("图片框1"), 32, 144, 88, 112);
+    m_templateCaption = Place(new QLabel(QStringLiteral("病历格式模板设置"), c),
+                              QStringLiteral("透明标签5"), 56, 288, 48, 288);
+    m_templateCaption->setFont(kai);
+    m_templateCaption->setWordWrap(true);
+    m_templateCaption->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    for (QWidget *w : std::initializer_list<QWidget *>{m_templateTitle, m_templateStem, m_templateSave,
+                                                       m_templateLeave, m_templatePicture,
+                                                       m_templateCaption})
+        w->hide(); // the template-edit layout shows them
+
+    m_sampleGroup = Place(new QGroupBox(c), QStringLiteral("分组框1"), 0, 24, 184, 658);
+    m_allTemplatesRadio = Place(new QRadioButton(QStringLiteral("全部模板"), m_sampleGroup),
+                                QStringLiteral("单选框4"), 8, 16, 80, 16);
+    m_currentTemplateRadio = Place(new QRadioButton(QStringLiteral("当前模板"), m_sampleGroup),
+                                   QStringLiteral("单选框5"), 96, 16, 80, 16);
+    m_sampleLabel7 = Place(new QLabel(m_sampleGroup), QStringLiteral("透明标签7"), 8, 44, 168, 32);
+    m_sampleTree = Place(new QTreeView(m_sampleGroup), QStringLiteral("树型框1"), 2, 80, 178, 440);
+    m_sampleTree->setHeaderHidden(true);
+    m_sampleList = Place(new QListWidget(m_sampleGroup), QStringLiteral("列表框1"), 8, 272, 168, 100);
+    m_sampleList->hide();
+    m_sampleLabel9 = Place(new QLabel(m_sampleGroup), QStringLiteral("透明标签9"), 8, 520, 168, 136);
+    m_sampleLabel9->setWordWrap(true);
+    m_sampleLeave = Place(new QPushButton(QStringLiteral("退 出"), c), QStringLiteral("按钮4"), 600, 35,
+                          48, 24);
+
+    m_statusBar = new StatusBar(c);
+    m_statusBar->setGeometry(0, 683, 900, 20);
+    m_statusBar->setPartWidth(5, 250);
+    m_statusBar->setPartWidth(7, 250);
+    m_statusBar->setPartText(0, QStringLiteral("当前用户："));
+    m_statusBar->setPartText(2, QStringLiteral("主管医生:"));
+    m_statusBar->setPartText(4, QStringLiteral("当前时间："));
+    m_statusBar->setPartText(6, QStringLiteral("农历日期："));
+
+    // The lunar date box only gives today's lunar date to the status bar.
+    m_lunarDateBox = Place(new QLabel(c), QStringLiteral("农历日期框1"), 816, 40, 56, 24);
+    m_lunarDateBox->hide();
+
+    m_clock = new QTimer(this);
+    m_clock->setObjectName(QStringLiteral("时钟1"));
+    m_clock->setInterval(1000);
+    connect(m_clock, &QTimer::timeout, this, &MainWindow::OnMainClockTick);
+    m_clock->start();
+
+    // Controls that stand over others at design time stay above them.
+    m_doctorCombo->raise();
+    m_zoomCombo->raise();
+    m_prescriptionCombo->raise();
+    m_loadTemplateButton->raise();
+    m_saveTemplateButton->raise();
+    m_deleteButton->raise();
+
+    connect(m_wholeDepartment, &QCheckBox::clicked, this, &MainWindow::OnWholeDepartmentToggled);
+    connect(m_doctorCombo, &QComboBox::activated, this, [this] { OnDoctorSelected(); });
+    connect(m_inHospitalRadio, &QRadioButton::clicked, this, &MainWindow::OnShowInHospitalPatients);
+    connect(m_pendingRadio, &QRadioButton::clicked, this, &MainWindow::OnShowPendingPatients);
+    connect(m_dischargedRadio, &QRadioButton::clicked, this, &MainWindow::OnShowDischargedPatients);
+    connect(m_patientTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) {
+                if (!m_filling && current.isValid())
+                    OnPatientSelected();
+            });
+    connect(m_zoomCombo, &QComboBox::activated, this, [this](int index) {
+        // The first item is the caption of the list, not a zoom.
+        if (index > 0)
+            m_document->DocSetZoom(m_zoomCombo->itemText(index).toInt());
+    });
+}
+
+void MainWindow::CreateMenus()
+{
+    QMenuBar *bar = menuBar();
+    struct Item {
+        const char16_t *caption; // nullptr: separator
+        const char16_t *name;
+    };
+    const auto addMenu = [this](QMenu *into, const QString &caption,
+                                std::initializer_list<Item> items) {
+        QMenu *menu = into->addMenu(caption);
+        menu->setObjectName(caption);
+        for (const Item &item : items) {
+            if (!item.caption) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction *action = menu->addAction(QString::fromUtf16(item.caption));
+            action->setObjectName(QString::fromUtf16(item.name));
+        }
+        return menu;
+    };
+    const auto topMenu = [this, bar](const QString &caption) {
+        QMenu *menu = bar->addMenu(caption);
+        menu->setObjectName(caption);
+        return menu;
+    };
+    const auto addItems = [](QMenu *menu, std::initializer_list<Item> items) {
+        for (const Item &item : items) {
+            if (!item.caption) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction *action = menu->addAction(QString::fromUtf16(item.caption));
+            action->setObjectName(QString::fromUtf16(item.name));
+        }
+    };
+
+    QMenu *file = topMenu(QStringLiteral("文件"));
+    addItems(file, {{u"打开", u"OnMenuOpen"},
+                    {u"打开病历库", u"OnMenuOpenRecordLibrary"},
+                    {nullptr, nullptr},
+                    {u"保存", u"OnMenuSave"},
+                    {u"另存为", u"OnMenuSaveAs"},
+                    {u"保存格式", u"OnMenuSaveFormat"},
+                    {u"页面设置", u"OnMenuPageSetup"},
+                    {nullptr, nullptr},
+                    {u"打印设置", u"OnMenuPrintSetup"},
+                    {u"打印", u"OnMenuPrint"},
+                    {u"打印预览", u"OnMenuPrintPreview"},
+                    {u"退出", u"OnMenuExit"}});
+
+    QMenu *record = topMenu(QStringLiteral("病历"));
+    addItems(record, {{u"登记", u"OnMenuRegisterPatient"},
+                      {u"修改", u"OnMenuEditPatient"},
+                      {nullptr, nullptr},
+                      {u"待结", u"OnMenuMoveToPending"},
+                      {u"出科", u"OnMenuDischargePatient"},
+                      {u"返院", u"OnMenuReturnPatient"},
+                      {nullptr, nullptr}});
+    addMenu(record, QStringLiteral("排序"),
+            {{u"入院时间", u"OnMenuSortByInpatientNumber"},
+             {u"性别排序", u"OnMenuSortBySex"},
+             {u"年龄排序", u"OnMenuSortByAge"},
+             {u"诊断排序", u"OnMenuSortByDiagnosis"}});
+    addItems(record, {{nullptr, nullptr},
+                      {u"删除", u"OnMenuDeletePatient"},
+                      {u"水印", u"OnMenuWatermark"},
+                      {nullptr, nullptr},
+                      {u"查询", u"OnMenuQueryPatients"}});
+
+    QMenu *add = topMenu(QStringLiteral("添加"));
+    for (const CreationEntry &entry : CreationEntries()) {
+        QAction *action = add->addAction(entry.caption.toString());
+        action->setObjectName(entry.command.toString());
+        m_addItems.push_back(action);
+    }
+
+    QMenu *edit = topMenu(QStringLiteral("编辑"));
+    addItems(edit, {{u"替换", u"OnMenuReplace"},
+                    {nullptr, nullptr},
+                    {u"剪切", u"OnMenuCut"},
+                    {u"复制", u"OnMenuCopy"},
+                    {u"粘贴", u"OnMenuPaste"}});
+    QMenu *insert = topMenu(QStringLiteral("插入"));
+    addItems(insert, {{u"页眉", u"OnMenuInsertHeader"},
+                      {u"页脚", u"OnMenuInsertFooter"},
+                      {u"页码", u"OnMenuInsertPageNumber"},
+                      {u"日期", u"OnMenuInsertDate"},
+                      {u"符号", u"OnMenuInsertSymbol"},
+                      {u"图片", u"OnMenuInsertPicture"}});
+    QMenu *table = topMenu(QStringLiteral("表格"));
+    addItems(table, {{u"插入表", u"OnMenuInsertTable"},
+                     {u"划线", u"OnMenuDrawTableLines"},
+                     {u"擦线", u"OnMenuEraseTableLines"},
+                     {u"合并", u"OnMenuMergeCells"}});
+    QMenu *format = topMenu(QStringLiteral("格式"));
+    addItems(format, {{u"字体", u"OnMenuFont"}, {u"段落", u"OnMenuParagraph"}, {nullptr, nullptr}});
+    addMenu(format, QStringLiteral("段落格式"),
+            {{u"左对齐", u"OnMenuAlignLeft"},
+             {u"居  中", u"OnMenuAlignCentre"},
+             {u"右对齐", u"OnMenuAlignRight"},
+             {u"匀  齐", u"OnMenuAlignJustify"},
+             {u"全匀齐", u"OnMenuAlignDistribute"}});
+    QMenu *tools = topMenu(QStringLiteral("工具"));
+    addItems(tools, {{u"节气", u"OnMenuSolarTerms"},
+                     {u"农历", u"OnMenuLunarCalendar"},
+                     {nullptr, nullptr},
+                     {u"画笔", u"OnMenuPen"}});
+    QMenu *materials = topMenu(QStringLiteral("资料"));
+    addItems(materials, {{u"操作规范", u"OnMenuMaterials"},
+                         {u"JOA评分", u"OnMenuJoaScore"},
+                         {u"颈椎病分型", u"OnMenuCervicalTypes"},
+                         {u"乙肝两对半", u"OnMenuHepatitisB"},
+                         {u"中西医疾病对照", u"OnMenuDiseaseComparison"}});
+    QMenu *samples = topMenu(QStringLiteral("示例病例"));
+    addItems(samples, {{u"内科病历", u"OnMenuSampleCasesInternal"},
+                       {u"外科病历", u"OnMenuSampleCasesSurgical"},
+                       {u"妇科病历", u"OnMenuSampleCasesGynaecology"},
+                       {u"骨科病历", u"OnMenuSampleCasesOrthopaedics"}});
+
+    QMenu *templates = topMenu(QStringLiteral("格式模板"));
+    QMenu *submenu = nullptr;
+    for (const TemplateEntry &entry : TemplateEntries()) {
+        QMenu *into = templates;
+        if (!entry.submenu.isEmpty()) {
+            if (!submenu || submenu->title() != entry.submenu.toString()) {
+                submenu = templates->addMenu(entry.submenu.toString());
+                submenu->setObjectName(QStringLiteral("格式模板/") + entry.submenu.toString());
+            }
+            into = submenu;
+        } else {
+            submenu = nullptr;
+        }
+        QAction *action = into->addAction(entry.caption.toString());
+        action->setObjectName(entry.command.toString());
+        m_templateItems.push_back(action);
+    }
+
+    QMenu *upkeep = topMenu(QStringLiteral("维护"));
+    addItems(upkeep, {{u"疾病名称", u"OnMenuDiseaseNames"},
+                      {u"医院名称", u"OnMenuHospitalName"},
+                      {u"常用模版", u"OnMenuCommonTemplates"},
+                      {u"用户密码", u"OnMenuUserPasswords"}});
+    QMenu *help = topMenu(QStringLiteral("帮助"));
+    addItems(help, {{u"关于", u"OnMenuAbout"}, {u"更新", u"OnMenuUpdateInfo"}});
+
+    const auto on = [this](const char16_t *name, auto handler) {
+        if (QAction *action = menuAction(QString::fromUtf16(name)))
+            connect(action, &QAction::triggered, this, handler);
+    };
+    on(u"OnMenuSave", [this] { OnMenuSave(); });
+    on(u"OnMenuSaveFormat", [this] { OnMenuSaveFormat(); });
+    on(u"OnMenuExit", [this] { OnMenuExit(); });
+    on(u"OnMenuSortByInpatientNumber", [this] { OnMenuSortByInpatientNumber(); });
+    on(u"OnMenuSortBySex", [this] { OnMenuSortBySex(); });
+    on(u"OnMenuSortByAge", [this] { OnMenuSortByAge(); });
+    on(u"OnMenuSortByDiagnosis", [this] { OnMenuSortByDiagnosis(); });
+    on(u"OnMenuHospitalName", [this] { OnMenuHospitalName(); });
+    on(u"OnMenuSolarTerms", [this] { OnMenuSolarTerms(this, m_values); });
+    on(u"OnMenuLunarCalendar", [this] { OnMenuLunarCalendar(this, m_values); });
+    on(u"OnMenuMaterials", [this] { OnMenuMaterials(this, m_values); });
+    on(u"OnMenuJoaScore", [this] { OnMenuJoaScore(this, m_values); });
+    on(u"OnMenuCervicalTypes", [this] { OnMenuCervicalTypes(this, m_values); });
+    on(u"OnMenuHepatitisB", [this] { OnMenuHepatitisB(this, m_values); });
+    on(u"OnMenuDiseaseComparison", [this] { OnMenuDiseaseComparison(this, m_values); });
+    on(u"OnMenuAbout", [this] { OnMenuAbout(this, m_values); });
+    on(u"OnMenuUpdateInfo", [this] { OnMenuUpdateInfo(this, m_values); });
+#ifdef CORVALEN_HAS_USER_ADMIN
+    on(u"OnMenuUserPasswords", [this] { OnMenuUserPasswords(this, m_values); });
+#endif
+
+    setToolbarCommand(1, [this] { OnMenuSave(); });
+    setToolbarCommand(30, [this] { OnMenuSortByInpatientNumber(); });
+    setToolbarCommand(31, [this] { ListPatientsByName(); });
+    setToolbarCommand(32, [this] { ListPatientsByDiagnosis(); });
+    setToolbarCommand(34, [this] { OnMenuExit(); });
+}
+
+QAction *MainWindow::menuAction(const QString &objectName) const
+{
+    return menuBar()->findChild<QAction *>(objectName);
+}
+
+QMenu *MainWindow::topMenu(const QString &caption) const
+{
+    return menuBar()->findChild<QMenu *>(caption, Qt::FindDirectChildrenOnly);
+}
+
+QString MainWindow::addItemCaption(int creationEntry) const
+{
+    if (creationEntry < 0 || creationEntry >= static_cast<int>(m_addItems.size()))
+        return {};
+    return m_addItems[static_cast<std::size_t>(creationEntry)]->text();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Frame
+
+void MainWindow::OnMainWindowCreated()
+{
+    // The login window closes itself once this window exists (its own contract).
+    m_statusBar->setPartText(1, m_values.currentUserName);
+    m_sampleGroup->hide();
+    m_sampleLeave->hide();
+    m_addItems[0]->setVisible(false);
+    // The visual style is the platform's own.
+    setWindowTitle(m_values.hospitalName + QStringLiteral("Corvalen"));
+    for (QWidget *w : std::initializer_list<QWidget *>{m_loadTemplateButton, m_saveTemplateButton,
+                                                       m_deleteButton, m_document, m_zoomCombo})
+        w->hide();
+    FitStatusBarHidePrescriptionBox();
+    m_zoomCombo->setCurrentIndex(0);
+    m_document->DocSetProgramName(QStringLiteral("我的程序"));
+    m_document->DocSetPreviewText(QStringLiteral("我的预览文本 Text"));
+    m_document->DocSetModified(false);
+    m_pageLayoutObject = m_document->DocGetPageLayoutObject();
+    m_toolsObject = m_document->DocGetToolsObject();
+    m_documentObject = m_document->DocGetDocumentObject();
+    // The program entry sets the run directory before sign-in; only an unset one is derived here.
+    if (m_values.runDirectory.isEmpty())
+        m_values.runDirectory = QApplication::applicationDirPath();
+    m_tabs->hide();
+    m_statusBar->setPartText(7, LunarDateText(LunarDateFor(QDate::currentDate())));
+    FillDoctorComboBox();
+    FillPrescriptionComboBox();
+    m_doctorCombo->setCurrentIndex(-1);
+    m_doctorCombo->setEditText(m_values.currentUserName);
+    ApplyRecordTypeConfiguration();
+    OnMainClockTick();
+}
+
+void MainWindow::ApplyRecordTypeConfiguration()
+{
+    const auto rows = ConfigurationRows();
+    for (const ConfigurationChoice &choice :
+         ReadRecordTypeConfiguration(m_connection, m_recordSet, UsersPath(), DatabasePassword())) {
+        const ConfigurationRow &row = rows[static_cast<std::size_t>(choice.row - 1)];
+        QAction *addItem = m_addItems[static_cast<std::size_t>(row.creationEntry)];
+        addItem->setVisible(choice.selected);
+        if (row.titled && !choice.title.isEmpty()) {
+            addItem->setText(choice.title);
+            if (row.templateEntry >= 0)
+                m_templateItems[static_cast<std::size_t>(row.templateEntry)]->setText(choice.title);
+        }
+    }
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    OnMainWindowResized();
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_laidOutOnce) {
+        m_laidOutOnce = true;
+        OnMainWindowResized();
+    }
+}
+
+void MainWindow::OnMainWindowResized()
+{
+    // W and WH are the window's outer size, as the window system counts it; CH the client area.
+    const int W = frameGeometry().width();
+    const int WH = frameGeometry().height();
+    const int CH = m_central->height();
+    const int S = m_splitter->x();
+    const int H = CH - m_statusBar->height() - m_toolbar->height();
+    // A window smaller than the layout allows gives controls no negative sizes.
+    const auto nn = [](int v) { return std::max(v, 0); };
+
+    m_numberList->setGeometry(m_numberList->x(), m_numberList->y(), nn(S), nn(H));
+    m_patientTree->setGeometry(m_patientTree->x(), m_patientTree->y(), m_patientTree->width(),
+                               nn(H - 240));
+    m_document->setGeometry(S + 6, m_document->y(), nn(W - S - 14), nn(H - 46));
+    m_splitter->setGeometry(m_splitter->x(), m_splitter->y(), m_splitter->width(), nn(H + 3));
+    m_statusBar->setGeometry(m_statusBar->x(), WH - 75, nn(W - 10), m_statusBar->height());
+    m_statusBar->setPartWidth(5, nn(W - 750));
+    m_toolbar->setGeometry(m_toolbar->x(), m_toolbar->y(), nn(W - 2), m_toolbar->height());
+    m_infoBox->setGeometry(m_infoBox->x(), H - 140, m_infoBox->width(), 167);
+    m_tabs->setGeometry(m_tabs->x(), m_tabs->y(), nn(W - S - 14), m_tabs->height());
+    m_deleteButton->move(W - 80, m_deleteButton->y());
+    m_saveTemplateButton->move(W - 166, m_saveTemplateButton->y());
+    m_loadTemplateButton->move(W - 232, m_loadTemplateButton->y());
+    m_sampleGroup->resize(m_sampleGroup->width(), nn(CH - 46));
+    m_sampleTree->resize(m_sampleTree->width(), nn(CH - 290));
+    m_sampleLabel9->move(m_sampleLabel9->x(), CH - 200);
+}
+
+void MainWindow::OnMainClockTick()
+{
+    m_statusBar->setPartText(5, QStringLiteral(" ") + DateTimeText(QDateTime::currentDateTime()));
+}
+
+void MainWindow::OnMenuExit()
+{
+    close();
+}
+
+void MainWindow::FitStatusBarHidePrescriptionBox()
+{
+    m_statusBar->resize(frameGeometry().width(), m_statusBar->height());
+    m_prescriptionCombo->hide();
+}
+
+void MainWindow::OnMenuHospitalName()
+{
+    if (DbConnectAccess(m_connection, LibraryPath(), DatabasePassword()) == 1) {
+        DbSetConnection(m_recordSet, m_connection);
+        DbOpenTable(m_recordSet, QStringLiteral("备份"));
+    }
+    DbMoveFirst(m_recordSet);
+    DbReadText(m_recordSet, QStringLiteral("医院名称"), m_values.hospitalName);
+    QString answer;
+    if (!m_values.prompter
+        || !m_values.prompter->input(this, QStringLiteral("欢迎使用"),
+                                     QStringLiteral("请输入你所在医院名称！"), m_values.hospitalName,
+                                     &answer))
+        return;
+    m_values.hospitalName = answer;
+    if (DbWriteText(m_recordSet, QStringLiteral("医院名称"), m_values.hospitalName) == 1) {
+        m_values.prompter->message(this, QStringLiteral("填写成功"));
+        // Stored now: with one row, moving to the last row would not leave the record.
+        DbUpdate(m_recordSet);
+        DbMoveLast(m_recordSet);
+        setWindowTitle(m_values.hospitalName + QStringLiteral("Corvalen"));
+    }
+}
+
+QString MainWindow::DatabasePassword() const
+{
+    return m_values.settings ? m_values.settings->databasePassword : QString();
+}
+
+QString MainWindow::LibraryPath() const
+{
+    return m_values.path(QStringLiteral("库.mdb"));
+}
+
+QString MainWindow::UsersPath() const
+{
+    return m_values.path(QStringLiteral("mbk.mdb"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Patient list
+
+std::optional<PatientState> MainWindow::CheckedState() const
+{
+    if (m_inHospitalRadio->isChecked())
+        return PatientState::InHospital;
+    if (m_dischargedRadio->isChecked())
+        return PatientState::Discharged;
+    if (m_pendingRadio->isChecked())
+        return PatientState::PendingSettlement;
+    return std::nullopt;
+}
+
+void MainWindow::UncheckStateRadios()
+{
+    // Radio buttons of one group keep one checked; for "none chosen" the group is opened briefly.
+    for (QRadioButton *radio : {m_pendingRadio, m_dischargedRadio, m_inHospitalRadio}) {
+        radio->setAutoExclusive(false);
+        radio->setChecked(false);
+        radio->setAutoExclusive(true);
+    }
+}
+
+void MainWindow::HideDocumentArea()
+{
+    m_document->hide();
+    m_zoomCombo->hide();
+    FitStatusBarHidePrescriptionBox();
+    m_tabs->hide();
+    m_infoBox->clear();
+}
+
+void MainWindow::SetEditingSlotsEnabled(bool enabled)
+{
+    for (int slot : EditingSlots) {
+        if (enabled)
+            m_toolbar->ToolbarRemoveState(slot, Toolbar::Disabled);
+        else
+            m_toolbar->ToolbarAddState(slot, Toolbar::Disabled);
+    }
+}
+
+void MainWindow::ShowPatients(PatientState state)
+{
+    m_filling = true;
+    m_patientTree->setCurrentIndex({});
+    m_listModel->clear();
+    if (DbConnectAccess(m_connection, LibraryPath(), DatabasePassword()) == 1) {
+        DbSetFilter(m_recordSet, QString());
+        DbSetConnection(m_recordSet, m_connection);
+        DbOpenTable(m_recordSet, PatientTableName(state));
+        DbSetFilter(m_recordSet, DoctorFilter(m_wholeDepartment->isChecked(),
+                                              m_doctorCombo->currentText()));
+        FillPatientList(m_recordSet, m_connection, *m_listModel);
+        m_countLabel->setText(PatientCountText(state, recordCount(m_recordSet)));
+        m_countLabel->show();
+        HideDocumentArea();
+        m_document->setEditable(state == PatientState::Discharged ? 0 : 1);
+    } else {
+        m_listModel->clear();
+    }
+    m_filling = false;
+    const bool editing = state != PatientState::Discharged;
+    SetEditingSlotsEnabled(editing);
+    topMenu(QStringLiteral("添加"))->menuAction()->setEnabled(editing);
+}
+
+void MainWindow::OnShowInHospitalPatients()
+{
+    if (!m_inHospitalRadio->isChecked())
+        m_inHospitalRadio->setChecked(true);
+    ShowPatients(PatientState::InHospital);
+}
+
+void MainWindow::OnShowPendingPatients()
+{
+    if (!m_pendingRadio->isChecked())
+        m_pendingRadio->setChecked(true);
+    ShowPatients(PatientState::PendingSettlement);
+}
+
+void MainWindow::OnShowDischargedPatients()
+{
+    if (!m_dischargedRadio->isChecked())
+        m_dischargedRadio->setChecked(true);
+    ShowPatients(PatientState::Discharged);
+}
+
+bool MainWindow::OpenCheckedStateTable(const QString &order)
+{
+    const std::optional<PatientState> state = CheckedState();
+    if (!state)
+        return false;
+    const QString table = PatientTableName(*state);
+    return (order.isEmpty() ? DbOpenTable(m_recordSet, table)
+                            : DbOpenTableSorted(m_recordSet, table, order))
+           == 1;
+}
+
+void MainWindow::SortPatients(const QString &order)
+{
+    m_filling = true;
+    m_patientTree->setCurrentIndex({});
+    if (DbConnectAccess(m_connection, LibraryPath(), DatabasePassword()) == 1) {
+        DbSetFilter(m_recordSet, QString());
+        DbSetConnection(m_recordSet, m_connection);
+        OpenCheckedStateTable(order);
+    } else {
+        // Nothing may be listed from a file that could not be opened.
+        DbCloseRecordSet(m_recordSet);
+    }
+    DbSetFilter(m_recordSet,
+                DoctorFilter(m_wholeDepartment->isChecked(), m_doctorCombo->currentText()));
+    FillPatientList(m_recordSet, m_connection, *m_listModel);
+    DbCloseRecordSet(m_recordSet);
+    m_filling = false;
+}
+
+void MainWindow::OnMenuSortByInpatientNumber() { SortPatients(QStringLiteral("住院号 ASC")); }
+void MainWindow::OnMenuSortBySex() { SortPatients(QStringLiteral("性别 ASC")); }
+void MainWindow::OnMenuSortByAge() { SortPatients(QStringLiteral("年龄 ASC")); }
+void MainWindow::OnMenuSortByDiagnosis() { SortPatients(QStringLiteral("诊断 ASC")); }
+
+void MainWindow::ListPatients(ListText text)
+{
+    m_filling = true;
+    m_patientTree->setCurrentIndex({});
+    if (DbConnectAccess(m_connection, LibraryPath(), DatabasePassword()) != 1) {
+        m_listModel->clear();
+        m_filling = false;
+        return;
+    }
+    DbSetConnection(m_recordSet, m_connection);
+    OpenCheckedStateTable(QString());
+    DbSetFilter(m_recordSet,
+                DoctorFilter(m_wholeDepartment->isChecked(), m_doctorCombo->currentText()));
+    FillPatientList(m_recordSet, m_connection, *m_listModel, text);
+    m_filling = false;
+}
+
+void MainWindow::ListPatientsByName() { ListPatients(ListText::Name); }
+void MainWindow::ListPatientsByDiagnosis() { ListPatients(ListText::Diagnosis); }
+
+void MainWindow::FillDoctorComboBox()
+{
+    const QStringList names =
+        ReadDoctorNames(m_connection, m_recordSet, UsersPath(), DatabasePassword());
+    m_doctorCombo->clear();
+    m_doctorCombo->addItems(names);
+}
+
+void MainWindow::FillPrescriptionComboBox()
+{
+    const bool connected = DbConnectAccess(m_connection, LibraryPath(), DatabasePassword()) == 1;
+    if (connected) {
+        DbSetFilter(m_recordSet, QString());
+        DbSetConnection(m_recordSet, m_connection);
+        DbOpenTable(m_recordSet, QStringLiteral("其他药物"));
+    }
+    m_prescriptionCombo->clear();
+    if (connected) {
+        DbMoveFirst(m_recordSet);
+        const int count = recordCount(m_recordSet);
+        QStringList names;
+        for (int i = 0; i < count; ++i) {
+            QString name;
+            DbReadText(m_recordSet, QStringLiteral("方名"), name);
+            names.append(name);
+            DbMoveNext(m_recordSet);
+        }
+        m_prescriptionCombo->addItems(names);
+    }
+    DbCloseRecordSet(m_recordSet);
+    DbEndListRead(m_connection, 4);
+    m_prescriptionCombo->setCurrentIndex(-1);
+    m_prescriptionCombo->setEditText(QStringLiteral("常用药物"));
+}
+
+void MainWindow::OnDoctorSelected()
+{
+    m_filling = true;
+    m_listModel->clear();
+    m_filling = false;
+    m_countLabel->hide();
+    UncheckStateRadios();
+    m_document->hide();
+    m_zoomCombo->hide();
+    m_tabs->hide();
+    m_infoBox->clear();
+    FitStatusBarHidePrescriptionBox();
+}
+
+void MainWindow::OnWholeDepartmentToggled()
+{
+    DbCloseRecordSet(m_recordSet);
+    m_doctorCombo->setCurrentIndex(-1);
+    m_doctorCombo->setEditText(QString());
+    m_filling = true;
+    m_listModel->clear();
+    m_filling = false;
+    m_doctorCombo->setEnabled(!m_wholeDepartment->isChecked());
+    UncheckStateRadios();
+    m_document->hide();
+    m_zoomCombo->hide();
+    m_countLabel->hide();
+    m_tabs->hide();
+    FitStatusBarHidePrescriptionBox();
+    m_infoBox->clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Patient selection
+
+void MainWindow::OnPatientSelected()
+{
+    m_document->show();
+    m_prescriptionCombo->show();
+    m_prescriptionCombo->setEditText(QStringLiteral("常用药物"));
+    m_zoomCombo->show();
+    m_loadTemplateButton->show();
+    m_saveTemplateButton->show();
+    m_deleteButton->show();
+    m_tabs->show();
+
+    const bool connected = DbConnectAccess(m_connection, LibraryPath(), DatabasePassword()) == 1;
+    if (connected) {
+        DbSetFilter(m_recordSet, QString());
+        DbSetConnection(m_recordSet, m_connection);
+    }
+    // Without a connection or a checked state no table opens, and no row can be found.
+    const bool opened = connected && OpenCheckedStateTable(QString());
+    const QString number =
+        m_listModel->numberText(m_patientTree->currentIndex().row());
+    if (opened && !number.isEmpty()
+        && DbFind(m_recordSet, Criterion::equals(QStringLiteral("住院号"), number)) == 1) {
+        ReadPatientRow(m_recordSet, m_values.currentPatient);
+        m_nameBox->setText(m_values.currentPatient.patientName);
+    }
+    DbCloseRecordSet(m_recordSet);
+
+    EditingRights();
+    PatientInfo &patient = m_values.currentPatient;
+    patient.admissionDateText = DatePartText(patient.admissionDateTime);
+    m_statusBar->setPartText(3, patient.attendingDoctor);
+    m_infoBox->setPlainText(PatientInfoText(patient));
+    RebuildRecordTabs(*m_tabs, *m_document, m_values,
+                      [this](int entry) { return addItemCaption(entry); });
+    PlaceDocumentCombos(*m_tabs, *m_zoomCombo, *m_prescriptionCombo);
+    ShowZoomText();
+}
+
+void MainWindow::EditingRights()
+{
+    if (IsSeniorLevel(m_values.userLevel))
+        return; // the last list command already set the controls for the state shown
+    const bool allowed = EditingRightsAllow(m_dischargedRadio->isChecked(), m_values);
+    SetEditingSlotsEnabled(allowed);
+    menuAction(QStringLiteral("OnMenuEditPatient"))->setVisible(allowed);
+    for (const char16_t *name : {u"OnMenuMoveToPending", u"OnMenuDischargePatient",
+                                 u"OnMenuReturnPatient"})
+        menuAction(QString::fromUtf16(name))->setEnabled(allowed);
+    menuAction(QStringLiteral("OnMenuDeletePatient"))->setVisible(allowed);
+    topMenu(QStringLiteral("添加"))->menuAction()->setEnabled(allowed);
+    menuAction(QStringLiteral("OnMenuReplace"))->setEnabled(allowed);
+    menuAction(QStringLiteral("OnMenuCut"))->setVisible(allowed);
+    menuAction(QStringLiteral("OnMenuPaste"))->setVisible(allowed);
+    for (const char16_t *caption : {u"插入", u"表格", u"格式"})
+        topMenu(QString::fromUtf16(caption))->menuAction()->setVisible(allowed);
+}
+
+void MainWindow::ShowZoomText()
+{
+    m_zoomCombo->setEditText(ZoomComboText(m_document->DocGetZoom()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Record tabs and files
+
+bool MainWindow::sampleCaseMode() const
+{
+    return !m_sampleGroup->isHidden();
+}
+
+bool MainWindow::mayChangeRecord() const
+{
+    return EditingRightsAllow(m_dischargedRadio->isChecked(), m_values);
+}
+
+bool MainWindow::documentEditable() const
+{
+    return !m_document->isHidden() && !m_dischargedRadio->isChecked();
+}
+
+void MainWindow::OnRecordTabChanged()
+{
+    if (sampleCaseMode()) {
+        OpenCurrentRecord(*m_tabs, *m_document, m_values, true);
+        return;
+    }
+    OpenCurrentRecord(*m_tabs, *m_document, m_values, false);
+    m_statusBar->setPartText(3, m_values.currentPatient.attendingDoctor);
+    ShowZoomText();
+}
+
+void MainWindow::OnMenuSave()
+{
+    if (m_tabs->isHidden() || !mayChangeRecord())
+        return;
+    Prompter *prompter = m_values.prompter;
+    m_document->DocSetModified(true);
+    if (m_document->isHidden()) {
+        prompter->message(this, QStringLiteral("文件不存在"));
+        m_document->DocSetModified(false);
+        return;
+    }
+    m_pageLayoutObject->DocEndHeaderFooterEdit();
+    const QString path = RecordFileName(m_values.runDirectory, m_nameBox->text(),
+                                        m_values.currentPatient.inpatientNumber,
+                                        m_tabs->currentKey());
+    if (path.isEmpty()) {
+        prompter->message(this, QStringLiteral("病人姓名或病历名称含有不能用于文件名的字符，病历未保存。"));
+        return;
+    }
+    const QDateTime before = QFileInfo(path).lastModified();
+    const bool existed = QFileInfo::exists(path);
+    m_document->DocSaveFile(path);
+    const QFileInfo after(path);
+    // The component reports nothing: a file that is still missing (or untouched) was not written.
+    if (!after.exists() || (existed && after.lastModified() < before)) {
+        prompter->message(this, QStringLiteral("文件保存失败！"));
+        return; // the document keeps its changes, marked as modified
+    }
+    prompter->message(this, QStringLiteral("文件保存成功！"));
+    m_document->DocSetModified(false);
+}
+
+void MainWindow::OnDeleteRecordDocument()
+{
+    if (m_tabs->isHidden() || !mayChangeRecord())
+        return;
+    const QString question = QStringLiteral("你确定要删除患者") + m_values.currentPatient.patientName
+                             + m_tabs->currentCaption()
+                             + QStringLiteral("吗？\r\n\r\n   注意：删除后病历不可恢复！");
+    if (m_values.prompter->message(this, question, {}, Prompter::Icon::Information,
+                                   Prompter::Buttons::OkCancel)
+        != Prompter::Answer::Ok)
+        return;
+    const QString path = RecordFileName(m_values, m_tabs->currentKey());
+    if (!path.isEmpty())
+        QFile::remove(path);
+    m_tabs->RemoveCurrentRecordTab();
+    // The deleted record must not stay on screen under the tab that is now current.
+    OnRecordTabChanged();
+}
+
+void MainWindow::OnMenuSaveFormat()
+{
+    if (m_tabs->isHidden())
+        return;
+    const QString caption = m_tabs->currentCaption();
+    const QString question = QStringLiteral("你确定要更改") + caption
+                             + QStringLiteral("格式，并替换原有格式吗？\r\n       注意：更改后原格式不可恢复！");
+    if (m_values.prompter->message(this, question, {}, Prompter::Icon::Information,
+                                   Prompter::Buttons::OkCancel)
+        != Prompter::Answer::Ok)
+        return;
+    const bool admission = caption == kAdmissionRecordKey;
+    const QString stem = admission ? m_values.currentPatient.patientSex + kAdmissionRecordKey.toString()
+                                   : m_tabs->currentKey();
+    const QString path = stem.isEmpty() ? QString()
+                                        : FormatTemplateFileName(m_values.runDirectory, stem);
+    if (path.isEmpty()) {
+        m_values.prompter->message(this, QStringLiteral("格式名称含有不能用于文件名的字符，格式未保存。"));
+        return;
+    }
+    m_document->DocSaveFile(path);
+    if (admission)
+        m_values.prompter->message(this, QStringLiteral("文件保存成功！"));
+    m_document->DocSetModified(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Toolbar
+
+void MainWindow::OnToolbarButton(int slot)
+{
+    if (slot < 0 || slot >= Toolbar::kSlotCount || Toolbar::IsSeparator(slot))
+        return;
+    if (const auto &command = m_toolbarCommands[static_cast<std::size_t>(slot)])
+        command();
+}
+
+void MainWindow::setToolbarCommand(int slot, std::function<void()> command)
+{
+    if (slot >= 0 && slot < Toolbar::kSlotCount && !Toolbar::IsSeparator(slot))
+        m_toolbarCommands[static_cast<std::size_t>(slot)] = std::move(command);
+}
 
 } // namespace corvalen

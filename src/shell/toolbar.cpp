@@ -1,0 +1,167 @@
+#include "toolbar.h"
+
+#include <QAction>
+#include <QFont>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+
+namespace corvalen {
+
+namespace {
+
+struct SlotDesign {
+    const char16_t *hint;   // nullptr: separator
+    const char *themeIcon;  // desktop icon theme name, or nullptr
+    const char16_t *drawn;  // text drawn as the picture when the theme has none
+};
+
+constexpr std::array<SlotDesign, Toolbar::kSlotCount> kSlots{{
+    {u"打开", "document-open", u"开"},
+    {u"保存", "document-save", u"存"},
+    {nullptr, nullptr, nullptr},
+    {u"剪切", "edit-cut", u"剪"},
+    {u"复制", "edit-copy", u"复"},
+    {u"粘贴", "edit-paste", u"粘"},
+    {nullptr, nullptr, nullptr},
+    {u"返回", "edit-redo", u"↷"},
+    {u"撤销", "edit-undo", u"↶"},
+    {nullptr, nullptr, nullptr},
+    {u"字体", "preferences-desktop-font", u"字"},
+    {u"加粗", "format-text-bold", u"B"},
+    {u"段落", nullptr, u"¶"},
+    {nullptr, nullptr, nullptr},
+    {u"左对齐", "format-justify-left", u"左"},
+    {u"居中", "format-justify-center", u"中"},
+    {u"右对齐", "format-justify-right", u"右"},
+    {u"均对齐", "format-justify-fill", u"均"},
+    {nullptr, nullptr, nullptr},
+    {u"打印", "document-print", u"印"},
+    {u"预览", "document-print-preview", u"览"},
+    {nullptr, nullptr, nullptr},
+    {u"查找", "edit-find-replace", u"查"},
+    {u"画笔", nullptr, u"✎"},
+    {nullptr, nullptr, nullptr},
+    {u"上标", nullptr, u"x²"},
+    {u"下标", nullptr, u"x₂"},
+    {u"正常", nullptr, u"x"},
+    {u"宋体", nullptr, u"宋"},
+    {nullptr, nullptr, nullptr},
+    {u"日期排序", "view-sort-ascending", u"日"},
+    {u"按姓名列表", nullptr, u"名"},
+    {u"按诊断列表", nullptr, u"诊"},
+    {nullptr, nullptr, nullptr},
+    {u"退出", "application-exit", u"退"},
+}};
+
+QIcon DrawnIcon(const QString &text)
+{
+    QPixmap pixmap(22, 22);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    QFont font = p.font();
+    font.setPixelSize(text.size() > 1 ? 12 : 15);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(QColor(40, 60, 100));
+    p.drawText(pixmap.rect(), Qt::AlignCenter, text);
+    p.end();
+    return QIcon(pixmap);
+}
+
+QIcon SlotIcon(const SlotDesign &design)
+{
+    if (design.themeIcon) {
+        const QIcon themed = QIcon::fromTheme(QString::fromLatin1(design.themeIcon));
+        if (!themed.isNull())
+            return themed;
+    }
+    return DrawnIcon(QString::fromUtf16(design.drawn));
+}
+
+} // namespace
+
+Toolbar::Toolbar(QWidget *parent) : QToolBar(parent)
+{
+    setObjectName(QStringLiteral("工具条1"));
+    setMovable(false);
+    setFloatable(false);
+    setIconSize(QSize(20, 20));
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
+        QIcon::setThemeName(QStringLiteral("Adwaita"));
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        const SlotDesign &design = kSlots[static_cast<std::size_t>(slot)];
+        if (!design.hint) {
+            m_slots[static_cast<std::size_t>(slot)] = addSeparator();
+            continue;
+        }
+        QAction *action = addAction(SlotIcon(design), QString());
+        action->setToolTip(QString::fromUtf16(design.hint));
+        action->setObjectName(QStringLiteral("slot") + QString::number(slot));
+        m_slots[static_cast<std::size_t>(slot)] = action;
+        connect(action, &QAction::triggered, this, [this, slot] {
+            // The pressed look follows the state flags only, never the click itself.
+            applyState(slot);
+            Q_EMIT buttonClicked(slot);
+        });
+    }
+}
+
+QString Toolbar::SlotHint(int slot)
+{
+    if (slot < 0 || slot >= kSlotCount || !kSlots[static_cast<std::size_t>(slot)].hint)
+        return {};
+    return QString::fromUtf16(kSlots[static_cast<std::size_t>(slot)].hint);
+}
+
+bool Toolbar::IsSeparator(int slot)
+{
+    return slot >= 0 && slot < kSlotCount && !kSlots[static_cast<std::size_t>(slot)].hint;
+}
+
+void Toolbar::ToolbarAddState(int slot, int flags)
+{
+    if (slot < 0 || slot >= kSlotCount)
+        return;
+    m_flags[static_cast<std::size_t>(slot)] |= flags;
+    applyState(slot);
+}
+
+void Toolbar::ToolbarRemoveState(int slot, int flags)
+{
+    if (slot < 0 || slot >= kSlotCount)
+        return;
+    m_flags[static_cast<std::size_t>(slot)] &= ~flags;
+    applyState(slot);
+}
+
+int Toolbar::ToolbarState(int slot) const
+{
+    if (slot < 0 || slot >= kSlotCount)
+        return 0;
+    return m_flags[static_cast<std::size_t>(slot)];
+}
+
+QAction *Toolbar::slotAction(int slot) const
+{
+    if (slot < 0 || slot >= kSlotCount)
+        return nullptr;
+    return m_slots[static_cast<std::size_t>(slot)];
+}
+
+void Toolbar::applyState(int slot)
+{
+    QAction *action = m_slots[static_cast<std::size_t>(slot)];
+    if (!action || IsSeparator(slot))
+        return;
+    const int flags = m_flags[static_cast<std::size_t>(slot)];
+    action->setEnabled(!(flags & Disabled));
+    const bool pressed = flags & Pressed;
+    if (pressed && !action->isCheckable())
+        action->setCheckable(true);
+    if (action->isCheckable())
+        action->setChecked(pressed);
+}
+
+} // namespace corvalen
