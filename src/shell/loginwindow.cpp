@@ -334,6 +334,9 @@ void LoginWindow::OnLoginOk()
         return;
     }
     m_values.userLevel = level;
+    // What was typed has served; it does not stay in the window behind the main window.
+    m_passwordBox->clear();
+    m_maskShown = false;
 
     DbWriteBool(m_记录集, kRememberField, m_rememberBox->isChecked());
     DbUpdate(m_记录集);

@@ -66,16 +66,23 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        values.runDirectory = dir.path();
+        ASSERT_TRUE(dir->isValid());
+        values.runDirectory = dir->path();
         values.settings = &settings;
         values.prompter = &prompter;
+    }
+
+    /** Starts over in a new, empty run directory. */
+    void freshRunDir()
+    {
+        dir = std::make_unique<TestRunDir>();
+        values.runDirectory = dir->path();
     }
 
     void createUserTable(const QList<UserRow> &rows)
     {
         DbConnection db;
-        ASSERT_EQ(DbConnectOrCreate(db, dir.file(QStringLiteral("mbk.mdb")), settings.databasePassword), 1);
+        ASSERT_EQ(DbConnectOrCreate(db, dir->file(QStringLiteral("mbk.mdb")), settings.databasePassword), 1);
         ASSERT_TRUE(DbExecute(db, QStringLiteral("CREATE TABLE 用户 (用户 TEXT, 密码 TEXT, 级别 TEXT, 密码记忆 INTEGER)")));
         for (const UserRow &row : rows)
             insertRow(db, row);
@@ -85,7 +92,7 @@ protected:
                  bool remember = false)
     {
         DbConnection db;
-        ASSERT_EQ(DbConnectAccess(db, dir.file(QStringLiteral("mbk.mdb")), settings.databasePassword), 1);
+        ASSERT_EQ(DbConnectAccess(db, dir->file(QStringLiteral("mbk.mdb")), settings.databasePassword), 1);
         insertRow(db, {name, HashPassword(password), level, remember});
     }
 
@@ -98,16 +105,21 @@ protected:
     void createSettingsTable(const QString &hospitalName)
     {
         DbConnection db;
-        ASSERT_EQ(DbConnectOrCreate(db, dir.file(QStringLiteral("库.mdb")), settings.databasePassword), 1);
+        ASSERT_EQ(DbConnectOrCreate(db, dir->file(QStringLiteral("库.mdb")), settings.databasePassword), 1);
         ASSERT_TRUE(DbExecute(db, QStringLiteral("CREATE TABLE 备份 (医院名称 TEXT)")));
         ASSERT_TRUE(DbExecute(db, QStringLiteral("INSERT INTO 备份 (医院名称) VALUES (?)"), {hospitalName}));
     }
 
-    /** The usual installation: the last-user row (with the last user's name) and the users. */
-    void install(const QString &lastUser = {})
+    /** A real installation (the last-user row first, an empty hospital name), then the test's data. */
+    void install(const QString &lastUser = {}, const QString &hospitalName = QStringLiteral("第一人民医院"))
     {
-        createUserTable({{kLastUserRow, QString(), lastUser, false}});
-        createSettingsTable(QStringLiteral("第一人民医院"));
+        ASSERT_TRUE(dir->install(settings.databasePassword)) << dir->installError().toStdString();
+        DbConnection users;
+        ASSERT_EQ(DbConnectAccess(users, dir->file(QStringLiteral("mbk.mdb")), settings.databasePassword), 1);
+        ASSERT_TRUE(DbExecute(users, QStringLiteral("UPDATE 用户 SET 级别 = ? WHERE 用户 = ?"), {lastUser, kLastUserRow}));
+        DbConnection ward;
+        ASSERT_EQ(DbConnectAccess(ward, dir->file(QStringLiteral("库.mdb")), settings.databasePassword), 1);
+        ASSERT_TRUE(DbExecute(ward, QStringLiteral("UPDATE 备份 SET 医院名称 = ?"), {hospitalName}));
     }
 
     QList<UserRow> userRows()
@@ -115,7 +127,7 @@ protected:
         QList<UserRow> rows;
         DbConnection db;
         RecordSet set;
-        if (DbConnectAccess(db, dir.file(QStringLiteral("mbk.mdb")), settings.databasePassword) != 1)
+        if (DbConnectAccess(db, dir->file(QStringLiteral("mbk.mdb")), settings.databasePassword) != 1)
             return rows;
         DbSetConnection(set, db);
         DbOpenTable(set, QStringLiteral("用户"));
@@ -143,7 +155,7 @@ protected:
         DbConnection db;
         RecordSet set;
         QString name = QStringLiteral("<none>");
-        if (DbConnectAccess(db, dir.file(QStringLiteral("库.mdb")), settings.databasePassword) == 1) {
+        if (DbConnectAccess(db, dir->file(QStringLiteral("库.mdb")), settings.databasePassword) == 1) {
             DbSetConnection(set, db);
             DbOpenTable(set, QStringLiteral("备份"));
             DbReadText(set, QStringLiteral("医院名称"), name);
@@ -189,7 +201,7 @@ protected:
         button(w, "按钮1")->click();
     }
 
-    TestRunDir dir;
+    std::unique_ptr<TestRunDir> dir = std::make_unique<TestRunDir>();
     Settings settings;
     ScriptedPrompter prompter;
     ProgramValues values;
@@ -233,16 +245,14 @@ TEST_F(LoginTest, WindowHasItsControlsInPlace)
 
 TEST_F(LoginTest, NoUsersAsksToRegister)
 {
-    const QList<QList<UserRow>> tables = {{}, {{kLastUserRow, QString(), QStringLiteral("张三"), false}}};
-    for (const QList<UserRow> &rows : tables) {
-        SCOPED_TRACE(rows.size());
-        TestRunDir fresh;
-        values.runDirectory = fresh.path();
-        DbConnection db;
-        ASSERT_EQ(DbConnectOrCreate(db, fresh.file(QStringLiteral("mbk.mdb")), QString()), 1);
-        ASSERT_TRUE(DbExecute(db, QStringLiteral("CREATE TABLE 用户 (用户 TEXT, 密码 TEXT, 级别 TEXT, 密码记忆 INTEGER)")));
-        for (const UserRow &row : rows)
-            insertRow(db, row);
+    // A new installation holds only the last-user row; a table may also hold nothing at all.
+    for (const bool installed : {true, false}) {
+        SCOPED_TRACE(installed);
+        freshRunDir();
+        if (installed)
+            install(QStringLiteral("张三"));
+        else
+            createUserTable({});
         auto w = openLogin();
         EXPECT_EQ(userBox(*w)->currentText(), QStringLiteral("请先注册用户"));
         EXPECT_EQ(userBox(*w)->count(), 0);
@@ -280,13 +290,9 @@ TEST_F(LoginTest, LastUserIsPreselected)
     const Case cases[] = {{"李四", "李四"}, {"", ""}, {"已删除的人", "已删除的人"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.lastUser);
-        TestRunDir fresh;
-        values.runDirectory = fresh.path();
-        DbConnection db;
-        ASSERT_EQ(DbConnectOrCreate(db, fresh.file(QStringLiteral("mbk.mdb")), QString()), 1);
-        ASSERT_TRUE(DbExecute(db, QStringLiteral("CREATE TABLE 用户 (用户 TEXT, 密码 TEXT, 级别 TEXT, 密码记忆 INTEGER)")));
-        insertRow(db, {kLastUserRow, QString(), QString::fromUtf8(c.lastUser), false});
-        insertRow(db, {QStringLiteral("李四"), HashPassword(QStringLiteral("pw")), QStringLiteral("医师"), false});
+        freshRunDir();
+        install(QString::fromUtf8(c.lastUser));
+        addUser(QStringLiteral("李四"), QStringLiteral("pw"));
         auto w = openLogin();
         EXPECT_EQ(listed(*w), QStringList{QStringLiteral("李四")});
         EXPECT_EQ(userBox(*w)->currentText(), QString::fromUtf8(c.userBoxText));
@@ -442,7 +448,7 @@ TEST_F(LoginTest, RememberedMaskServesOnlyItsUserAndHisCurrentPassword)
     addUser(QStringLiteral("李四"), QStringLiteral("other"), QStringLiteral("医师"));
     {
         DbConnection db;
-        ASSERT_EQ(DbConnectAccess(db, dir.file(QStringLiteral("mbk.mdb")), QString()), 1);
+        ASSERT_EQ(DbConnectAccess(db, dir->file(QStringLiteral("mbk.mdb")), QString()), 1);
         ASSERT_TRUE(DbExecute(db, QStringLiteral("UPDATE 用户 SET 级别 = ? WHERE 用户 = ?"),
                               {QStringLiteral("张三"), kLastUserRow}));
     }
@@ -458,7 +464,7 @@ TEST_F(LoginTest, RememberedMaskServesOnlyItsUserAndHisCurrentPassword)
     userBox(*w)->setEditText(QStringLiteral("张三"));
     {
         DbConnection db;
-        ASSERT_EQ(DbConnectAccess(db, dir.file(QStringLiteral("mbk.mdb")), QString()), 1);
+        ASSERT_EQ(DbConnectAccess(db, dir->file(QStringLiteral("mbk.mdb")), QString()), 1);
         ASSERT_TRUE(DbExecute(db, QStringLiteral("UPDATE 用户 SET 密码 = ? WHERE 用户 = ?"),
                               {HashPassword(QStringLiteral("changed")), QStringLiteral("张三")}));
     }
@@ -510,19 +516,11 @@ TEST_F(LoginTest, FirstUseAsksForTheHospitalName)
     const Case cases[] = {{true, "第二人民医院", "第二人民医院"}, {false, "", ""}, {true, "", ""}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.answer);
-        TestRunDir fresh;
-        values.runDirectory = fresh.path();
+        freshRunDir();
         values.hospitalName.clear();
         mainWindowsOpened = 0;
-        DbConnection db;
-        ASSERT_EQ(DbConnectOrCreate(db, fresh.file(QStringLiteral("mbk.mdb")), QString()), 1);
-        ASSERT_TRUE(DbExecute(db, QStringLiteral("CREATE TABLE 用户 (用户 TEXT, 密码 TEXT, 级别 TEXT, 密码记忆 INTEGER)")));
-        insertRow(db, {kLastUserRow, QString(), QString(), false});
-        insertRow(db, {QStringLiteral("张三"), HashPassword(QStringLiteral("pw")), QStringLiteral("主任"), false});
-        DbConnection settingsDb;
-        ASSERT_EQ(DbConnectOrCreate(settingsDb, fresh.file(QStringLiteral("库.mdb")), QString()), 1);
-        ASSERT_TRUE(DbExecute(settingsDb, QStringLiteral("CREATE TABLE 备份 (医院名称 TEXT)")));
-        ASSERT_TRUE(DbExecute(settingsDb, QStringLiteral("INSERT INTO 备份 (医院名称) VALUES ('')")));
+        install(QString(), QString());
+        addUser(QStringLiteral("张三"), QStringLiteral("pw"), QStringLiteral("主任"));
 
         prompter.clear();
         prompter.inputAnswers.push_back({c.accepted, QString::fromUtf8(c.answer)});
@@ -538,20 +536,14 @@ TEST_F(LoginTest, FirstUseAsksForTheHospitalName)
         EXPECT_EQ(values.hospitalName, QString::fromUtf8(c.stored));
         EXPECT_EQ(mainWindowsOpened, 1);
 
-        RecordSet set;
-        DbSetConnection(set, settingsDb);
-        DbOpenTable(set, QStringLiteral("备份"));
-        QString stored = QStringLiteral("<unread>");
-        DbReadText(set, QStringLiteral("医院名称"), stored);
-        EXPECT_EQ(stored, QString::fromUtf8(c.stored));
+        EXPECT_EQ(storedHospitalName(), QString::fromUtf8(c.stored));
     }
 }
 
 TEST_F(LoginTest, EmptyHospitalNameIsAskedForAgainAtTheNextSignIn)
 {
-    createUserTable({{kLastUserRow, QString(), QString(), false}});
+    install(QString(), QString());
     addUser(QStringLiteral("张三"), QStringLiteral("pw"));
-    createSettingsTable(QString());
     for (int run = 1; run <= 2; ++run) {
         prompter.clear();
         auto w = openLogin();
@@ -574,13 +566,20 @@ TEST_F(LoginTest, WithoutSettingsFileTheNameServesThisRunOnly)
     EXPECT_EQ(prompter.calls.at(0).kind, ScriptedPrompter::Call::Input);
     EXPECT_EQ(values.hospitalName, QStringLiteral("临时医院"));
     EXPECT_EQ(mainWindowsOpened, 1);
-    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("库.mdb"))));
+    EXPECT_FALSE(QFile::exists(dir->file(QStringLiteral("库.mdb"))));
 }
 
 TEST_F(LoginTest, KeyedDatabaseFilesSignIn)
 {
+    // The installation keeps the files' password in its settings; the windows take it from there.
     settings.databasePassword = QStringLiteral("病区口令");
     install();
+    settings = Settings::load(dir->path());
+    ASSERT_EQ(settings.databasePassword, QStringLiteral("病区口令"));
+    {
+        DbConnection plain;
+        EXPECT_NE(DbConnectAccess(plain, dir->file(QStringLiteral("mbk.mdb")), QString()), 1);
+    }
     addUser(QStringLiteral("张三"), QStringLiteral("pw"), QStringLiteral("主任"));
     auto w = openLogin();
     EXPECT_EQ(listed(*w), QStringList{QStringLiteral("张三")});

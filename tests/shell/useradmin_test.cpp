@@ -71,14 +71,15 @@ protected:
         values.prompter = &prompter;
     }
 
-    void createTable(bool withLastUserRow = true)
+    /** A real installation: the users table holds only the last-user row. */
+    void install() { ASSERT_TRUE(dir.install()) << dir.installError().toStdString(); }
+
+    /** A users table without any row, as no installation lays it out. */
+    void createEmptyTable()
     {
         DbConnection db;
         ASSERT_EQ(DbConnectOrCreate(db, dir.file(QStringLiteral("mbk.mdb")), QString()), 1);
         ASSERT_TRUE(DbExecute(db, QStringLiteral("CREATE TABLE 用户 (用户 TEXT, 密码 TEXT, 级别 TEXT, 密码记忆 INTEGER)")));
-        if (withLastUserRow) {
-            ASSERT_TRUE(DbExecute(db, QStringLiteral("INSERT INTO 用户 VALUES (?, '', '', 0)"), {kLastUserRow}));
-        }
     }
 
     void addUser(const QString &name, const QString &password, const QString &level)
@@ -92,7 +93,7 @@ protected:
     /** The usual ward: an administrator, a chief and a doctor. */
     void createWard()
     {
-        createTable();
+        install();
         addUser(QStringLiteral("院长"), QStringLiteral("admin-pw"), kAdmin);
         addUser(QStringLiteral("王主任"), QStringLiteral("chief-pw"), kChief);
         addUser(QStringLiteral("李医生"), QStringLiteral("doc-pw"), kDoctor);
@@ -239,7 +240,7 @@ TEST_F(UserAdminTest, WindowHasItsControls)
 
 TEST_F(UserAdminTest, TreeNeverShowsTheFirstRow)
 {
-    createTable();
+    install();
     EXPECT_EQ(treeNames(*beforeSignIn()), QStringList());
     addUser(QStringLiteral("张三"), QStringLiteral("a"), kAdmin);
     addUser(QStringLiteral("李四"), QStringLiteral("b"), kDoctor);
@@ -248,7 +249,7 @@ TEST_F(UserAdminTest, TreeNeverShowsTheFirstRow)
 
 TEST_F(UserAdminTest, FirstUserIsAddedBeforeSignIn)
 {
-    createTable();
+    install();
     auto w = beforeSignIn();
     EXPECT_TRUE(levelBox(*w)->isEnabled());
     // The level box offers the administrator first, which the first user should be.
@@ -275,7 +276,7 @@ TEST_F(UserAdminTest, FirstUserIsAddedBeforeSignIn)
 
 TEST_F(UserAdminTest, FirstUserKeepsTheChosenLevelAndMayHaveAnEmptyPassword)
 {
-    createTable();
+    install();
     auto w = beforeSignIn();
     submit(*w, QStringLiteral("张医生"), kDoctor, QString(), QString(), QString());
     EXPECT_EQ(prompter.messages(), texts({"新添加用户成功。"}));
@@ -285,7 +286,7 @@ TEST_F(UserAdminTest, FirstUserKeepsTheChosenLevelAndMayHaveAnEmptyPassword)
 
 TEST_F(UserAdminTest, TableWithoutLastUserRowGainsOneBeforeTheFirstUser)
 {
-    createTable(false);
+    createEmptyTable();
     auto w = beforeSignIn();
     submit(*w, QStringLiteral("院长"), kAdmin, QString(), QStringLiteral("pw"), QStringLiteral("pw"));
     EXPECT_EQ(prompter.messages(), texts({"新添加用户成功。"}));
@@ -493,7 +494,7 @@ TEST_F(UserAdminTest, NamesWithQuotesAndSqlAreJustNames)
 
 TEST_F(UserAdminTest, NoClearPasswordReachesTheFile)
 {
-    createTable();
+    install();
     const QStringList passwords = {QStringLiteral("FirstSecret"), QStringLiteral("SecondSecret"),
                                    QStringLiteral("ThirdSecret"), QStringLiteral("中文口令甲乙")};
     {
