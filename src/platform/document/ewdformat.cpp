@@ -90,6 +90,21 @@ QJsonValue encodeProperty(const QVariant &value)
     }
     default: break;
     }
+    if (type.id() == QMetaType::QVariantList) {
+        // How QTextFormat keeps column widths and tab positions.
+        QJsonArray items;
+        for (const QVariant &item : value.toList()) {
+            const QJsonValue encoded = encodeProperty(item);
+            if (encoded.isUndefined())
+                return {};
+            items.append(encoded);
+        }
+        return QJsonArray{QStringLiteral("vl"), items};
+    }
+    if (type == QMetaType::fromType<QTextOption::Tab>()) {
+        const QTextOption::Tab tab = value.value<QTextOption::Tab>();
+        return QJsonArray{QStringLiteral("tab"), QJsonArray{tab.position, int(tab.type), QString(tab.delimiter)}};
+    }
     if (type == QMetaType::fromType<QTextLength>())
         return QJsonArray{QStringLiteral("len"), encodeLength(value.value<QTextLength>())};
     if (type == QMetaType::fromType<QList<QTextLength>>()) {
@@ -133,7 +148,18 @@ std::optional<QTextLength> decodeLength(const QJsonValue &value)
     return QTextLength(QTextLength::Type(type), finite(a.at(1).toDouble()));
 }
 
-std::optional<QVariant> decodeProperty(int key, const QJsonValue &value)
+std::optional<QTextOption::Tab> decodeTab(const QJsonValue &value)
+{
+    const QJsonArray t = value.toArray();
+    const int type = t.size() == 3 ? t.at(1).toInt(-1) : -1;
+    if (type < QTextOption::LeftTab || type > QTextOption::DelimiterTab)
+        return std::nullopt;
+    const QString delimiter = t.at(2).toString();
+    return QTextOption::Tab(finite(t.at(0).toDouble()), QTextOption::TabType(type),
+                            delimiter.isEmpty() ? QChar() : delimiter.at(0));
+}
+
+std::optional<QVariant> decodeProperty(int key, const QJsonValue &value, int depth = 0)
 {
     const QJsonArray a = value.toArray();
     if (a.size() < 2)
@@ -187,6 +213,24 @@ std::optional<QVariant> decodeProperty(int key, const QJsonValue &value)
                  Qt::PenCapStyle(cap), Qt::PenJoinStyle(join));
         return QVariant(pen);
     }
+    if (tag == QLatin1String("vl") && v.isArray() && depth == 0) {
+        const QJsonArray items = v.toArray();
+        if (items.size() > 1000)
+            return std::nullopt;
+        QVariantList list;
+        for (const QJsonValue &item : items) {
+            auto decoded = decodeProperty(key, item, depth + 1);
+            if (!decoded)
+                return std::nullopt;
+            list.append(*decoded);
+        }
+        return QVariant(list);
+    }
+    if (tag == QLatin1String("tab")) {
+        if (auto tab = decodeTab(v))
+            return QVariant::fromValue(*tab);
+        return std::nullopt;
+    }
     if (tag == QLatin1String("len")) {
         if (auto length = decodeLength(v))
             return QVariant::fromValue(*length);
@@ -211,13 +255,10 @@ std::optional<QVariant> decodeProperty(int key, const QJsonValue &value)
         if (items.size() > 1000)
             return std::nullopt;
         for (const QJsonValue &item : items) {
-            const QJsonArray t = item.toArray();
-            const int type = t.size() == 3 ? t.at(1).toInt(-1) : -1;
-            if (type < QTextOption::LeftTab || type > QTextOption::DelimiterTab)
+            auto tab = decodeTab(item);
+            if (!tab)
                 return std::nullopt;
-            const QString delimiter = t.at(2).toString();
-            tabs.append(QTextOption::Tab(finite(t.at(0).toDouble()), QTextOption::TabType(type),
-                                         delimiter.isEmpty() ? QChar() : delimiter.at(0)));
+            tabs.append(*tab);
         }
         return QVariant::fromValue(tabs);
     }
@@ -424,47 +465,48 @@ private:
         return m_formats.at(index);
     }
 
-    // A frame's content runs block (frame block)*: Qt keeps a block on either side of each frame.
+    // A frame's content starts and ends with a block and never has two frames side by side: Qt
+    // keeps a block on either side of each frame.
     bool readItems(QTextCursor &cursor, const QJsonArray &items, int depth)
     {
-        if (depth > MaxDepth || items.isEmpty() || items.size() % 2 == 0)
+        if (depth > MaxDepth || items.isEmpty())
             return false;
+        bool previousIsFrame = true; // the first block is the one the frame already has
         for (qsizetype i = 0; i < items.size(); ++i) {
             const QJsonObject item = items.at(i).toObject();
-            if (i % 2 == 0) {
-                if (!readBlock(cursor, item))
+            const bool isFrame = item.contains(QStringLiteral("table")) || item.contains(QStringLiteral("frame"));
+            if (!isFrame) {
+                if (!readBlock(cursor, item, !previousIsFrame))
                     return false;
+                previousIsFrame = false;
                 continue;
             }
-            QTextFrame *frame = nullptr;
-            if (item.contains(QStringLiteral("table")))
-                frame = readTable(cursor, item, depth);
-            else if (item.contains(QStringLiteral("frame")))
-                frame = readFrame(cursor, item, depth);
+            if (previousIsFrame || i == items.size() - 1)
+                return false;
+            QTextFrame *frame = item.contains(QStringLiteral("table")) ? readTable(cursor, item, depth)
+                                                                     : readFrame(cursor, item, depth);
             if (!frame)
                 return false;
             cursor.setPosition(frame->lastPosition() + 1);
-            m_afterFrame = true;
+            previousIsFrame = true;
         }
         return true;
     }
 
-    bool readBlock(QTextCursor &cursor, const QJsonObject &item)
+    bool readBlock(QTextCursor &cursor, const QJsonObject &item, bool newBlock)
     {
         const QTextFormat blockFormat = formatAt(item.value(QStringLiteral("b")));
         const QTextFormat charFormat = formatAt(item.value(QStringLiteral("c")));
         if (!blockFormat.isBlockFormat() || !charFormat.isCharFormat())
             return false;
         QTextBlockFormat bf = blockFormat.toBlockFormat();
-        QTextCharFormat cf = plainChar(charFormat.toCharFormat());
-        if (m_blockUsed && !m_afterFrame) {
+        QTextCharFormat cf = runFormat(charFormat.toCharFormat());
+        if (newBlock) {
             cursor.insertBlock(bf, cf);
         } else {
             cursor.setBlockFormat(bf);
             cursor.setBlockCharFormat(cf);
         }
-        m_blockUsed = true;
-        m_afterFrame = false;
         const QJsonArray runs = item.value(QStringLiteral("r")).toArray();
         if (runs.size() % 2 != 0)
             return false;
@@ -492,17 +534,13 @@ private:
         return true;
     }
 
-    static QTextCharFormat plainChar(QTextCharFormat format)
-    {
-        format.clearProperty(QTextFormat::ObjectType);
-        return format;
-    }
-
-    // Only pictures and fields may be objects in running text; a cell or table marker may not.
+    // Running text may carry pictures and fields, and the cell object type that Qt hands on to text
+    // typed into a cell; never that of a table or frame.
     static QTextCharFormat runFormat(QTextCharFormat format)
     {
         const int type = format.objectType();
-        if (type != QTextFormat::NoObject && type != QTextFormat::ImageObject && type < QTextFormat::UserObject)
+        if (type != QTextFormat::NoObject && type != QTextFormat::ImageObject && type != QTextFormat::TableCellObject
+            && type < QTextFormat::UserObject)
             format.clearProperty(QTextFormat::ObjectType);
         return format;
     }
@@ -518,7 +556,6 @@ private:
         if (!frame)
             return nullptr;
         QTextCursor inner = frame->firstCursorPosition();
-        m_blockUsed = false;
         if (!readItems(inner, item.value(QStringLiteral("items")).toArray(), depth + 1))
             return nullptr;
         return frame;
@@ -575,8 +612,6 @@ private:
             if (cellFormat.isCharFormat())
                 cell.setFormat(cellFormat.toCharFormat());
             QTextCursor inner = cell.firstCursorPosition();
-            m_blockUsed = false;
-            m_afterFrame = false;
             if (!readItems(inner, origin.object.value(QStringLiteral("items")).toArray(), depth + 1))
                 return nullptr;
         }
@@ -588,8 +623,6 @@ private:
     QList<QTextListFormat> m_listFormats;
     QList<QTextList *> m_lists;
     qint64 m_cells = 0;
-    bool m_blockUsed = false;  // the cursor's block has been given its item
-    bool m_afterFrame = false; // the cursor stands in the block Qt made after a frame
 };
 
 // ---- document.json
@@ -734,6 +767,8 @@ bool writeArchive(const QList<Entry> &entries, QByteArray &out)
         QuaZipFile file(&zip);
         QuaZipNewInfo info(entry.name);
         info.dateTime = QDateTime(QDate(2000, 1, 1), QTime(0, 0));
+        info.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                            | QFileDevice::ReadOther);
         if (!file.open(QIODevice::WriteOnly, info, nullptr, 0, entry.stored ? 0 : 8 /* deflate */,
                        entry.stored ? 0 : 1))
             return false;
@@ -760,6 +795,8 @@ public:
     }
 
     bool has(const QString &name) { return m_zip.setCurrentFile(name, QuaZip::csSensitive); }
+    /** The central directory could not be read through (a cut or damaged archive). */
+    bool listingBroken() { return m_zip.getFileNameList().size() != m_zip.getEntriesCount(); }
 
     /** The entry's bytes; nullopt if it is missing, damaged or too large (tooLarge says which). */
     std::optional<QByteArray> read(const QString &name)
@@ -800,6 +837,7 @@ public:
     }
 
     bool tooLarge() const { return m_tooLarge; }
+    QStringList names() const { return m_zip.getFileNameList(); }
 
 private:
     QByteArray m_data;
@@ -835,6 +873,32 @@ LoadResult fail(EwdDocument &doc, const QString &text)
 
 } // namespace
 
+EwdEntries ewdArchiveEntries(const QByteArray &data)
+{
+    EwdEntries entries;
+    ArchiveReader archive(data);
+    if (!archive.open())
+        return entries;
+    for (const QString &name : archive.names()) {
+        const std::optional<QByteArray> bytes = archive.read(name);
+        if (!bytes)
+            return {};
+        entries.append({name, *bytes});
+    }
+    return entries;
+}
+
+QByteArray makeEwdArchive(const EwdEntries &entries)
+{
+    QList<Entry> list;
+    for (const auto &entry : entries)
+        list.append({entry.first, entry.second});
+    QByteArray out;
+    if (!writeArchive(list, out))
+        return {};
+    return out;
+}
+
 QByteArray ewdData(const EwdDocument &doc)
 {
     QList<Entry> entries;
@@ -861,7 +925,16 @@ SaveResult saveEwdFile(const QString &path, EwdDocument &doc)
     if (data.isEmpty())
         return {false, ewdtext::saveFailed};
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
+        return {false, ewdtext::saveFailed};
+    // A full disk can cut the write short while write() and commit() still report success: check
+    // what reached the temporary file before it replaces the old one.
+    if (!file.flush() || file.size() != data.size()) {
+        file.cancelWriting();
+        file.commit();
+        return {false, ewdtext::saveFailed};
+    }
+    if (!file.commit())
         return {false, ewdtext::saveFailed};
     doc.setModified(false);
     return {true, {}};
@@ -892,9 +965,13 @@ LoadResult loadEwdData(const QByteArray &data, EwdDocument &doc)
     ArchiveReader archive(data);
     if (!archive.open())
         return fail(doc, ewdtext::damaged);
+    if (!archive.has(MimeEntry))
+        return fail(doc, archive.listingBroken() ? ewdtext::damaged : ewdtext::foreign);
     const std::optional<QByteArray> mime = archive.read(MimeEntry);
-    if (!mime || mime->trimmed() != QByteArray(EwdMimeType))
-        return fail(doc, archive.tooLarge() ? ewdtext::tooLarge : ewdtext::foreign);
+    if (!mime)
+        return fail(doc, archive.tooLarge() ? ewdtext::tooLarge : ewdtext::damaged);
+    if (mime->trimmed() != QByteArray(EwdMimeType))
+        return fail(doc, ewdtext::foreign);
     const std::optional<QJsonObject> description = parseObject(archive.read(DocumentEntry));
     if (!description)
         return fail(doc, archive.tooLarge() ? ewdtext::tooLarge : ewdtext::damaged);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 namespace corvalen::doc {
@@ -46,6 +48,12 @@ LoadResult loadEwdData(const QByteArray &data, EwdDocument &doc);
 SaveResult saveEwdFile(const QString &path, EwdDocument &doc);
 /** The bytes saveEwdFile writes. */
 QByteArray ewdData(const EwdDocument &doc);
+
+/** A ZIP archive's entries (name, bytes) in order, within the reader's limits; for tools and tests. */
+using EwdEntries = QList<QPair<QString, QByteArray>>;
+EwdEntries ewdArchiveEntries(const QByteArray &data);
+/** A ZIP archive of the entries, deflated, names in UTF-8; empty if it cannot be made. */
+QByteArray makeEwdArchive(const EwdEntries &entries);
 
 /** Limits the reader enforces (bytes). */
 constexpr qint64 EwdMaxFileSize = 256LL * 1024 * 1024;

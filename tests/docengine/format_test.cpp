@@ -1,0 +1,505 @@
+// The .ewd file: everything the model holds survives a save and an open; bad files are refused.
+#include "ewddocument.h"
+#include "ewdformat.h"
+#include "testrundir.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace corvalen::doc;
+
+namespace {
+
+QMap<int, QVariant> props(const QTextFormat &format)
+{
+    QMap<int, QVariant> map = format.properties();
+    map.remove(QTextFormat::ObjectIndex);
+    return map;
+}
+
+} // namespace
+
+// Readable failure messages for format comparisons.
+QT_BEGIN_NAMESPACE
+void PrintTo(const QMap<int, QVariant> &map, std::ostream *os)
+{
+    QString text;
+    QDebug debug(&text);
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        debug << Qt::hex << it.key() << Qt::dec << it.value();
+    *os << text.toStdString();
+}
+QT_END_NAMESPACE
+
+namespace {
+
+// Compares two text documents block by block and fragment by fragment, formats by properties().
+void expectSameText(const QTextDocument &a, const QTextDocument &b, const char *what)
+{
+    SCOPED_TRACE(what);
+    ASSERT_EQ(a.toRawText(), b.toRawText());
+    ASSERT_EQ(a.characterCount(), b.characterCount());
+    EXPECT_EQ(props(a.rootFrame()->frameFormat()), props(b.rootFrame()->frameFormat()));
+    EXPECT_EQ(a.defaultFont().families(), b.defaultFont().families());
+    EXPECT_EQ(a.defaultFont().pointSizeF(), b.defaultFont().pointSizeF());
+    QTextBlock x = a.begin();
+    QTextBlock y = b.begin();
+    for (; x.isValid() && y.isValid(); x = x.next(), y = y.next()) {
+        SCOPED_TRACE(x.text().toStdString());
+        EXPECT_EQ(x.position(), y.position());
+        EXPECT_EQ(props(x.blockFormat()), props(y.blockFormat()));
+        EXPECT_EQ(props(x.charFormat()), props(y.charFormat()));
+        ASSERT_EQ(x.textList() != nullptr, y.textList() != nullptr);
+        if (x.textList()) {
+            EXPECT_EQ(props(x.textList()->format()), props(y.textList()->format()));
+        }
+        auto f = x.begin();
+        auto g = y.begin();
+        for (; !f.atEnd() && !g.atEnd(); ++f, ++g) {
+            EXPECT_EQ(f.fragment().text(), g.fragment().text());
+            EXPECT_EQ(props(f.fragment().charFormat()), props(g.fragment().charFormat()));
+        }
+        EXPECT_TRUE(f.atEnd() && g.atEnd());
+    }
+    EXPECT_FALSE(x.isValid() || y.isValid());
+
+    // Tables: structure, spans and every cell's format (per-cell borders live there).
+    QList<QTextFrame *> fa = a.rootFrame()->childFrames();
+    QList<QTextFrame *> fb = b.rootFrame()->childFrames();
+    std::function<void(QList<QTextFrame *>, QList<QTextFrame *>)> frames = [&](auto la, auto lb) {
+        ASSERT_EQ(la.size(), lb.size());
+        for (qsizetype i = 0; i < la.size(); ++i) {
+            EXPECT_EQ(props(la[i]->frameFormat()), props(lb[i]->frameFormat()));
+            auto *ta = qobject_cast<QTextTable *>(la[i]);
+            auto *tb = qobject_cast<QTextTable *>(lb[i]);
+            ASSERT_EQ(ta != nullptr, tb != nullptr);
+            if (ta) {
+                ASSERT_EQ(ta->rows(), tb->rows());
+                ASSERT_EQ(ta->columns(), tb->columns());
+                for (int r = 0; r < ta->rows(); ++r) {
+                    for (int c = 0; c < ta->columns(); ++c) {
+                        const QTextTableCell ca = ta->cellAt(r, c);
+                        const QTextTableCell cb = tb->cellAt(r, c);
+                        EXPECT_EQ(ca.row(), cb.row());
+                        EXPECT_EQ(ca.column(), cb.column());
+                        EXPECT_EQ(ca.rowSpan(), cb.rowSpan());
+                        EXPECT_EQ(ca.columnSpan(), cb.columnSpan());
+                        EXPECT_EQ(props(ca.format()), props(cb.format()));
+                    }
+                }
+            }
+            frames(la[i]->childFrames(), lb[i]->childFrames());
+        }
+    };
+    frames(fa, fb);
+}
+
+QImage smallPicture(QColor colour)
+{
+    QImage image(6, 4, QImage::Format_ARGB32);
+    image.fill(colour);
+    return image;
+}
+
+QTextCharFormat face(const QString &family, double size = 12)
+{
+    QTextCharFormat format;
+    format.setFontFamilies({family});
+    format.setFontPointSize(size);
+    return format;
+}
+
+// A document with every part the model has.
+void buildEveryFeature(EwdDocument &doc)
+{
+    QTextDocument *body = doc.body();
+    QTextCursor c(body);
+    // A table at the very start and an empty paragraph after a table: the places HTML gets wrong.
+    QTextTable *first = c.insertTable(1, 2, standardTableFormat(2));
+    first->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("首"));
+    c.movePosition(QTextCursor::End);
+    c.insertText(QStringLiteral("宋体正文"), face(QStringLiteral("宋体")));
+    c.insertText(QStringLiteral("仿宋"), face(QStringLiteral("仿宋")));
+    c.insertText(QStringLiteral("仿宋_GB2312"), face(QStringLiteral("仿宋_GB2312"), 14));
+    c.insertText(QStringLiteral("楷体_GB2312"), face(QStringLiteral("楷体_GB2312")));
+    c.insertText(QStringLiteral("黑体"), face(QStringLiteral("黑体"), 16));
+    QTextCharFormat super = face(QStringLiteral("宋体"));
+    super.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    c.insertText(QStringLiteral("2"), super);
+    QTextCharFormat sub = face(QStringLiteral("宋体"));
+    sub.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+    c.insertText(QStringLiteral("x"), sub);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    bold.setForeground(QColor(10, 20, 30));
+    bold.setUnderlineStyle(QTextCharFormat::DashUnderline);
+    c.insertText(QStringLiteral("粗"), bold);
+
+    c.insertBlock();
+    c.insertText(QStringLiteral("第"));
+    insertPageNumberField(c);
+    c.insertText(QStringLiteral("页"));
+
+    c.insertBlock();
+    c.insertText(QStringLiteral("全匀齐的一段"));
+    applyAlignment(c, AlignDistributedCode);
+
+    c.insertBlock();
+    QTextBlockFormat indented;
+    indented.setIndent(2);
+    indented.setLineHeight(150, QTextBlockFormat::ProportionalHeight);
+    indented.setTabPositions({QTextOption::Tab(40, QTextOption::RightTab)});
+    c.setBlockFormat(indented);
+    const QString picture = doc.addPicture(smallPicture(Qt::red));
+    c.insertText(QStringLiteral("图："));
+    insertPicture(c, picture, QSizeF(30, 20));
+
+    c.insertBlock(QTextBlockFormat());
+    QTextListFormat listFormat;
+    listFormat.setStyle(QTextListFormat::ListDecimal);
+    c.insertList(listFormat);
+    c.insertText(QStringLiteral("第一项"));
+    c.insertBlock();
+    c.insertText(QStringLiteral("第二项"));
+
+    c.insertBlock(QTextBlockFormat());
+    c.setBlockFormat(QTextBlockFormat());
+    QTextTable *named = c.insertTable(3, 3, standardTableFormat(3));
+    doc.setTableName(named, QStringLiteral("病人信息"));
+    named->mergeCells(0, 0, 1, 2);
+    named->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("姓名"));
+    named->cellAt(1, 1).firstCursorPosition().insertText(QStringLiteral("中"));
+    QTextCursor cell = named->cellAt(1, 0).firstCursorPosition();
+    eraseTableLines(cell); // an explicit "no border" on every side
+    QTextCursor drawn = named->cellAt(2, 2).firstCursorPosition();
+    drawTableLines(drawn);
+    QTextCursor inner = named->cellAt(2, 0).firstCursorPosition();
+    inner.insertText(QStringLiteral("内"));
+    inner.insertTable(2, 2)->cellAt(1, 1).firstCursorPosition().insertText(QStringLiteral("嵌"));
+    // Only one side set to none, another left unset.
+    QTextTableCellFormat oneSide = named->cellAt(1, 2).format().toTableCellFormat();
+    oneSide.setLeftBorderStyle(QTextFrameFormat::BorderStyle_None);
+    oneSide.setLeftBorder(0);
+    named->cellAt(1, 2).setFormat(oneSide);
+
+    c.movePosition(QTextCursor::End);
+    c.insertBlock(); // empty paragraph after the table
+    c.insertBlock();
+    c.insertText(QStringLiteral("末段"));
+
+    // Bookmarks: a range, two at one point, one at a paragraph's end.
+    const int range = body->find(QStringLiteral("宋体正文")).selectionStart();
+    ASSERT_TRUE(doc.setBookmark(QStringLiteral("姓名"), range, range + 4));
+    const int point = body->find(QStringLiteral("全匀齐")).selectionStart();
+    ASSERT_TRUE(doc.setBookmark(QStringLiteral("甲"), point, point));
+    ASSERT_TRUE(doc.setBookmark(QStringLiteral("乙"), point, point));
+    const int end = body->find(QStringLiteral("末段")).selectionEnd();
+    ASSERT_TRUE(doc.setBookmark(QStringLiteral("末"), end, end));
+
+    doc.setHeaderText(QStringLiteral("第一行\r\n第二行"), AlignCentreCode);
+    QTextCursor h(doc.header());
+    h.movePosition(QTextCursor::End);
+    insertPageNumberField(h);
+    doc.setFooterText(QStringLiteral("第页"), AlignRightCode);
+    QTextCursor f(doc.footer());
+    f.setPosition(1);
+    insertPageNumberField(f);
+
+    doc.setWatermark({QStringLiteral("病历取消"), {false, 120, QStringLiteral("楷体_GB2312")}, 8429696, false});
+    doc.addStroke({0, {QPointF(10.5, 20.25), QPointF(30.125, 40)}, QColor(255, 0, 0, 200), 0.7});
+    doc.addStroke({2, {QPointF(1.0 / 3.0, 2)}, Qt::blue, 1.5});
+    PageSetup setup;
+    setup.paper = QPageSize::A5;
+    setup.orientation = QPageLayout::Landscape;
+    setup.marginsMm = QMarginsF(10, 20, 30, 40);
+    setup.headerDistanceMm = 12;
+    setup.footerDistanceMm = 9.5;
+    doc.setPageSetup(setup);
+}
+
+void expectSameDocument(const EwdDocument &a, const EwdDocument &b)
+{
+    expectSameText(*a.body(), *b.body(), "body");
+    expectSameText(*a.header(), *b.header(), "header");
+    expectSameText(*a.footer(), *b.footer(), "footer");
+    EXPECT_EQ(a.pageSetup(), b.pageSetup());
+    EXPECT_EQ(a.watermark(), b.watermark());
+    EXPECT_EQ(a.strokes(), b.strokes());
+    EXPECT_EQ(a.tableNames(), b.tableNames());
+    ASSERT_EQ(a.bookmarkNames(), b.bookmarkNames());
+    for (const QString &name : a.bookmarkNames())
+        EXPECT_EQ(a.bookmarkRange(name), b.bookmarkRange(name)) << name.toStdString();
+    ASSERT_EQ(a.pictureNames(), b.pictureNames());
+    for (const QString &name : a.pictureNames())
+        EXPECT_EQ(a.pictureData(name), b.pictureData(name));
+}
+
+} // namespace
+
+TEST(EwdFormat, EveryFeatureSurvivesSaveAndOpen)
+{
+    corvalen::test::TestRunDir run;
+    EwdDocument original;
+    buildEveryFeature(original);
+    ASSERT_EQ(original.tableNames(), QStringList{QStringLiteral("病人信息")});
+    const QString path = run.file(QStringLiteral("病历库/张三1001入院记录.ewd"));
+    const SaveResult saved = saveEwdFile(path, original);
+    ASSERT_TRUE(saved.ok) << saved.error.toStdString();
+    EXPECT_FALSE(original.isModified());
+
+    EwdDocument reopened;
+    reopened.setModified(true);
+    const LoadResult loaded = loadEwdFile(path, reopened);
+    ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+    expectSameDocument(original, reopened);
+    EXPECT_FALSE(reopened.isModified());
+    EXPECT_FALSE(reopened.body()->isUndoAvailable());
+
+    // The reopened document resolves its picture and finds its named cell and bookmarks.
+    const QString picture = reopened.pictureNames().value(0);
+    EXPECT_FALSE(reopened.body()->resource(QTextDocument::ImageResource, QUrl(picture)).isNull());
+    EXPECT_EQ(reopened.bookmarkText(QStringLiteral("姓名")), QStringLiteral("宋体正文"));
+    EXPECT_EQ(alignmentCode(reopened.body()->findBlock(reopened.bookmarkRange(QStringLiteral("甲")).start).blockFormat()),
+              AlignDistributedCode);
+    const QTextTableCellFormat erased = reopened.table(QStringLiteral("病人信息"))->cellAt(1, 0).format().toTableCellFormat();
+    EXPECT_EQ(erased.leftBorderStyle(), QTextFrameFormat::BorderStyle_None);
+    EXPECT_TRUE(erased.hasProperty(QTextFormat::TableCellLeftBorderStyle));
+
+    // Saving the reopened document again describes it in the same words: nothing drifts.
+    auto description = [](const EwdDocument &doc) {
+        for (const auto &entry : ewdArchiveEntries(ewdData(doc))) {
+            if (entry.first == QLatin1String("document.json"))
+                return entry.second;
+        }
+        return QByteArray();
+    };
+    EXPECT_EQ(description(original), description(reopened));
+    EXPECT_FALSE(description(original).isEmpty());
+}
+
+TEST(EwdFormat, ArchiveIsOpenAndReadable)
+{
+    EwdDocument doc;
+    buildEveryFeature(doc);
+    const QByteArray data = ewdData(doc);
+    ASSERT_FALSE(data.isEmpty());
+    // The mimetype comes first and uncompressed, so a file sniffer can tell the type.
+    EXPECT_EQ(data.mid(30, 8), QByteArray("mimetype"));
+    EXPECT_EQ(data.mid(38, 26), QByteArray("application/x-corvalen-ewd"));
+    EXPECT_TRUE(data.contains("content.html"));
+    EXPECT_TRUE(data.contains("pictures/1.png"));
+}
+
+TEST(EwdFormat, EmptyDocumentRoundTrip)
+{
+    EwdDocument empty;
+    EwdDocument reopened;
+    ASSERT_TRUE(loadEwdData(ewdData(empty), reopened).ok);
+    expectSameDocument(empty, reopened);
+}
+
+TEST(EwdFormat, LoadingKeepsTheEditableStateAndWorksWhenReadOnly)
+{
+    EwdDocument source;
+    buildEveryFeature(source);
+    EwdDocument target;
+    target.setEditable(false);
+    ASSERT_TRUE(loadEwdData(ewdData(source), target).ok);
+    EXPECT_FALSE(target.isEditable());
+    expectSameDocument(source, target);
+}
+
+namespace {
+
+QByteArray zipWith(const QList<QPair<QString, QByteArray>> &entries);
+
+struct BadFile {
+    const char *name;
+    std::function<QByteArray(const QByteArray &good)> bytes; // null: the file does not exist
+    QString error;
+};
+
+} // namespace
+
+namespace {
+
+QByteArray zipWith(const QList<QPair<QString, QByteArray>> &entries)
+{
+    return makeEwdArchive(entries);
+}
+
+// The entries of a good file, with one replaced.
+QByteArray goodWith(const QString &name, const QByteArray &replacement)
+{
+    EwdDocument doc;
+    buildEveryFeature(doc);
+    EwdEntries entries = ewdArchiveEntries(ewdData(doc));
+    for (auto &entry : entries) {
+        if (entry.first == name)
+            entry.second = replacement;
+    }
+    return zipWith(entries);
+}
+
+} // namespace
+
+TEST(EwdFormat, BadFilesAreRefusedAndLeaveTheDocumentEmpty)
+{
+    const BadFile cases[] = {
+        {"missing", nullptr, ewdtext::missing},
+        {"empty", [](const QByteArray &) { return QByteArray(); }, ewdtext::damaged},
+        {"garbage", [](const QByteArray &) { return QByteArray("这不是一个病历文件 not a zip at all"); }, ewdtext::damaged},
+        {"truncated", [](const QByteArray &good) { return good.left(good.size() / 2); }, ewdtext::damaged},
+        {"truncated end", [](const QByteArray &good) { return good.left(good.size() - 10); }, ewdtext::damaged},
+        {"flipped byte",
+         [](const QByteArray &good) {
+             QByteArray bad = good;
+             const qsizetype at = bad.indexOf("body.json") + 200;
+             bad[at] = char(bad[at] ^ 0x5a);
+             return bad;
+         },
+         ewdtext::damaged},
+        {"wrong mimetype",
+         [](const QByteArray &) { return zipWith({{QStringLiteral("mimetype"), "application/zip"}}); }, ewdtext::foreign},
+        {"no mimetype", [](const QByteArray &) { return zipWith({{QStringLiteral("a.txt"), "x"}}); }, ewdtext::foreign},
+        {"newer version",
+         [](const QByteArray &) {
+             return goodWith(QStringLiteral("document.json"), R"({"version": 99})");
+         },
+         ewdtext::tooNew},
+        {"description not json",
+         [](const QByteArray &) { return goodWith(QStringLiteral("document.json"), "{oops"); }, ewdtext::damaged},
+        {"body structure wrong",
+         [](const QByteArray &) {
+             return goodWith(QStringLiteral("body.json"), R"({"formats":[],"items":[{"b":7}],"chars":1})");
+         },
+         ewdtext::damaged},
+        {"bookmark out of range",
+         [](const QByteArray &) {
+             return goodWith(QStringLiteral("document.json"),
+                             R"({"version":1,"bookmarks":[{"name":"a","start":5,"end":900000}]})");
+         },
+         ewdtext::damaged},
+        {"picture missing",
+         [](const QByteArray &) {
+             return goodWith(QStringLiteral("document.json"), R"({"version":1,"pictures":["pictures/none.png"]})");
+         },
+         ewdtext::damaged},
+    };
+    EwdDocument good;
+    buildEveryFeature(good);
+    const QByteArray goodBytes = ewdData(good);
+    for (const BadFile &bad : cases) {
+        SCOPED_TRACE(bad.name);
+        corvalen::test::TestRunDir run;
+        const QString path = run.file(QStringLiteral("病历库/坏.ewd"));
+        if (bad.bytes) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bad.bytes(goodBytes));
+        }
+        EwdDocument doc;
+        buildEveryFeature(doc);
+        const LoadResult result = loadEwdFile(path, doc);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.error, bad.error);
+        EXPECT_TRUE(doc.body()->isEmpty());
+        EXPECT_TRUE(doc.header()->isEmpty());
+        EXPECT_TRUE(doc.bookmarkNames().isEmpty());
+        EXPECT_TRUE(doc.pictureNames().isEmpty());
+        EXPECT_TRUE(doc.strokes().isEmpty());
+        EXPECT_TRUE(doc.watermark().text.isEmpty());
+        EXPECT_FALSE(doc.isModified());
+    }
+}
+
+TEST(EwdFormat, FileWithOnlyHtmlOpens)
+{
+    const QByteArray data = zipWith({{QStringLiteral("mimetype"), "application/x-corvalen-ewd"},
+                                     {QStringLiteral("document.json"), R"({"version":1})"},
+                                     {QStringLiteral("content.html"), "<p>手写的<b>病历</b></p>"}});
+    EwdDocument doc;
+    ASSERT_TRUE(loadEwdData(data, doc).ok);
+    EXPECT_EQ(doc.body()->toPlainText(), QStringLiteral("手写的病历"));
+}
+
+TEST(EwdFormat, ZipBombIsRefused)
+{
+    // An entry whose uncompressed size is far beyond the limit compresses to almost nothing.
+    QByteArray big(EwdMaxEntrySize + 1, ' ');
+    const QByteArray data = zipWith({{QStringLiteral("mimetype"), "application/x-corvalen-ewd"},
+                                     {QStringLiteral("document.json"), R"({"version":1})"},
+                                     {QStringLiteral("body.json"), big}});
+    big.clear();
+    ASSERT_LT(data.size(), 1024 * 1024);
+    EwdDocument doc;
+    const LoadResult result = loadEwdData(data, doc);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, ewdtext::tooLarge);
+}
+
+namespace {
+struct FileSizeLimit {
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    rlimit m_old{};
+    void (*m_handler)(int) = nullptr;
+};
+} // namespace
+
+TEST(EwdFormat, FailedSaveLeavesTheOldFile)
+{
+    corvalen::test::TestRunDir run;
+    const QString path = run.file(QStringLiteral("病历库/旧.ewd"));
+    EwdDocument small;
+    small.body()->setPlainText(QStringLiteral("旧内容"));
+    ASSERT_TRUE(saveEwdFile(path, small).ok);
+    QFile before(path);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray oldBytes = before.readAll();
+    before.close();
+
+    EwdDocument large;
+    buildEveryFeature(large);
+    large.setModified(true);
+    {
+        // The disk "fills up" while the new file is written.
+        FileSizeLimit limit(rlim_t(oldBytes.size() + 64));
+        const SaveResult result = saveEwdFile(path, large);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.error, ewdtext::saveFailed);
+    }
+    EXPECT_TRUE(large.isModified());
+    QFile after(path);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), oldBytes);
+    EXPECT_EQ(QDir(run.file(QStringLiteral("病历库"))).entryList(QDir::Files), QStringList{QStringLiteral("旧.ewd")});
+
+    // A folder that does not exist: refused, nothing made.
+    const SaveResult nowhere = saveEwdFile(run.file(QStringLiteral("没有/x.ewd")), large);
+    EXPECT_FALSE(nowhere.ok);
+    EXPECT_FALSE(QFileInfo::exists(run.file(QStringLiteral("没有"))));
+}
