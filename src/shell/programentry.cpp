@@ -1,6 +1,7 @@
 #include "programentry.h"
 
 #include "loginwindow.h"
+#include "platform/document/fonts.h"
 #include "mainwindow.h"
 #include "programvalues.h"
 #include "prompter.h"
@@ -66,6 +67,9 @@ int ProgramEntry(int argc, char **argv)
     if (qtCatalog.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
                        QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtCatalog);
+
+    // Documents name Windows faces; map them before any document is laid out.
+    doc::InstallFontSubstitutions();
 
     ProgramValues values;
     values.runDirectory = QApplication::applicationDirPath();
