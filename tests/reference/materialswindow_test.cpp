@@ -229,4 +229,22 @@ TEST_F(MaterialsWindowTest, ReopeningStartsAgainFromEmptyGroupsAndTheDesignFont)
     EXPECT_EQ(again.contentFontSize(), design);
 }
 
+TEST_F(MaterialsWindowTest, TheShippedDatabaseGivesEveryGroupItsTopics)
+{
+    ASSERT_TRUE(run.install()) << run.installError().toStdString();
+    MaterialsWindow window(nullptr, values);
+    for (int i = 0; i < window.tree()->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *group = window.tree()->topLevelItem(i);
+        SCOPED_TRACE(group->text(0).toStdString());
+        select(window, group);
+        ASSERT_GE(group->childCount(), 4);
+        for (int t = 0; t < group->childCount(); ++t) {
+            select(window, group->child(t));
+            EXPECT_FALSE(group->child(t)->text(0).isEmpty());
+            EXPECT_GT(window.contentBox()->toPlainText().size(), 200) << group->child(t)->text(0).toStdString();
+            EXPECT_EQ(window.titleText(), group->child(t)->text(0));
+        }
+    }
+}
+
 } // namespace
