@@ -374,7 +374,18 @@ void EwdDocument::setBookmarkText(const QString &name, const QString &text)
     const int newEnd = cursor.position();
     const int delta = newEnd - range.end;
 
-    auto place = [&](int pos) {
+    // A bookmark that ends where the filled one starts stays before the new text; one that starts
+    // there (and is not a point) follows it; one after it moves with the text after it.
+    auto placeStart = [&](int pos, bool point) {
+        if (pos < range.start)
+            return pos;
+        if (pos == range.start)
+            return (!point && range.start == range.end) ? newEnd : range.start;
+        if (pos >= range.end)
+            return pos + delta;
+        return range.start;
+    };
+    auto placeEnd = [&](int pos) {
         if (pos <= range.start)
             return pos;
         if (pos >= range.end)
@@ -387,8 +398,10 @@ void EwdDocument::setBookmarkText(const QString &name, const QString &text)
             mark.start.setPosition(range.start);
             mark.end.setPosition(newEnd);
         } else {
-            mark.start.setPosition(place(others.at(i).start));
-            mark.end.setPosition(qMax(place(others.at(i).end), mark.start.position()));
+            const TextRange old = others.at(i);
+            const int start = placeStart(old.start, old.start == old.end);
+            mark.start.setPosition(start);
+            mark.end.setPosition(qMax(placeEnd(old.end), start));
         }
     }
     markModified();
