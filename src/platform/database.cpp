@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <mutex>
 #include <vector>
 
@@ -204,6 +206,8 @@ public:
             return {};
         }
         sqlite3_busy_timeout(db.get(), 2000);
+        // The handle lives for the program, so its page cache stays warm between handlers.
+        sqlite3_exec(db.get(), "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr);
         sqlite3_exec(db.get(), "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
         auto *collator = new QCollator(QLocale(QLocale::Chinese, QLocale::China));
         sqlite3_create_collation_v2(db.get(), "corvalen_zh", SQLITE_UTF8, collator, compareChinese, deleteCollator);
@@ -343,20 +347,126 @@ std::optional<QVariant> criterionOperand(ColumnKind kind, const QString &value)
     return std::nullopt;
 }
 
-bool storedMatches(ColumnKind kind, const QVariant &stored, const QVariant &operand)
+/**
+ * One stored value. Texts live as UTF-8 in the set's text arena and become QStrings only when read:
+ * a list read touches a few fields of each row, and decoding all of them up front would cost more
+ * than the engine's own work.
+ */
+struct Cell {
+    enum Type : quint8 { Null, Integer, Real, Text, Blob };
+    Type type = Null;
+    quint32 length = 0;
+    union {
+        qint64 integer = 0;
+        double real;
+        quint64 offset;
+    };
+};
+
+class TextArena {
+public:
+    Cell store(Cell::Type type, const char *bytes, int length)
+    {
+        Cell cell;
+        cell.type = type;
+        cell.offset = m_bytes.size();
+        cell.length = quint32(length);
+        m_bytes.append(bytes, size_t(length));
+        return cell;
+    }
+    const char *data(const Cell &cell) const { return m_bytes.data() + cell.offset; }
+    void clear() { m_bytes.clear(); }
+
+private:
+    std::string m_bytes;
+};
+
+Cell cellFromColumn(sqlite3_stmt *stmt, int column, TextArena &arena)
 {
-    if (!stored.isValid() || stored.isNull())
-        return false;
+    Cell cell;
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+        cell.type = Cell::Integer;
+        cell.integer = sqlite3_column_int64(stmt, column);
+        break;
+    case SQLITE_FLOAT:
+        cell.type = Cell::Real;
+        cell.real = sqlite3_column_double(stmt, column);
+        break;
+    case SQLITE_TEXT: {
+        const char *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+        cell = arena.store(Cell::Text, text, sqlite3_column_bytes(stmt, column));
+        break;
+    }
+    case SQLITE_BLOB: {
+        const char *blob = static_cast<const char *>(sqlite3_column_blob(stmt, column));
+        const int length = sqlite3_column_bytes(stmt, column);
+        cell = arena.store(Cell::Blob, blob ? blob : "", blob ? length : 0);
+        break;
+    }
+    default:
+        break;
+    }
+    return cell;
+}
+
+Cell cellFromVariant(const QVariant &value, TextArena &arena)
+{
+    Cell cell;
+    if (!value.isValid() || value.isNull())
+        return cell;
+    switch (value.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::Bool:
+        cell.type = Cell::Integer;
+        cell.integer = value.toLongLong();
+        return cell;
+    case QMetaType::Double:
+        cell.type = Cell::Real;
+        cell.real = value.toDouble();
+        return cell;
+    default: {
+        const QByteArray utf8 = value.toString().toUtf8();
+        return arena.store(Cell::Text, utf8.constData(), int(utf8.size()));
+    }
+    }
+}
+
+QVariant cellValue(const Cell &cell, const TextArena &arena)
+{
+    switch (cell.type) {
+    case Cell::Integer:
+        return QVariant(qlonglong(cell.integer));
+    case Cell::Real:
+        return QVariant(cell.real);
+    case Cell::Text:
+        return QVariant(QString::fromUtf8(arena.data(cell), qsizetype(cell.length)));
+    case Cell::Blob:
+        return QVariant(QByteArray(arena.data(cell), qsizetype(cell.length)));
+    case Cell::Null:
+        break;
+    }
+    return QVariant();
+}
+
+/** The same comparison the engine makes for "<field> = ?" with the operand bound in the field's type. */
+bool storedMatches(ColumnKind kind, const Cell &stored, const TextArena &arena, const QVariant &operand,
+                   const QByteArray &operandUtf8)
+{
     switch (kind) {
     case ColumnKind::Integer:
     case ColumnKind::Real:
-        if (stored.typeId() == QMetaType::LongLong && operand.typeId() == QMetaType::LongLong)
-            return stored.toLongLong() == operand.toLongLong();
-        if (stored.typeId() == QMetaType::LongLong || stored.typeId() == QMetaType::Double)
-            return stored.toDouble() == operand.toDouble();
+        if (stored.type == Cell::Integer && operand.typeId() == QMetaType::LongLong)
+            return stored.integer == operand.toLongLong();
+        if (stored.type == Cell::Integer)
+            return double(stored.integer) == operand.toDouble();
+        if (stored.type == Cell::Real)
+            return stored.real == operand.toDouble();
         return false;
     case ColumnKind::Text:
-        return stored.typeId() == QMetaType::QString && stored.toString() == operand.toString();
+        return stored.type == Cell::Text && stored.length == quint32(operandUtf8.size())
+               && std::memcmp(arena.data(stored), operandUtf8.constData(), stored.length) == 0;
     }
     return false;
 }
@@ -364,7 +474,7 @@ bool storedMatches(ColumnKind kind, const QVariant &stored, const QVariant &oper
 struct Row {
     qint64 rowid = 0;
     bool isNew = false;
-    std::vector<QVariant> values;
+    std::vector<Cell> values;
 };
 
 } // namespace
@@ -382,7 +492,6 @@ public:
     QString table;
     QByteArray quotedTable;
     std::vector<Column> columns;
-    QHash<QString, int> columnIndex;
     QByteArray orderSql;
 
     // Rows the filter lets through, in the set's order; read once, then served from memory and
@@ -390,6 +499,7 @@ public:
     mutable bool loaded = false;
     mutable quint64 loadedGeneration = 0;
     mutable std::vector<Row> rows;
+    mutable TextArena arena;
     mutable int current = 0;
     // After a delete the position holds the following record, which becomes current at the next move.
     mutable bool onDeleted = false;
@@ -424,9 +534,10 @@ public:
 
     int findColumn(const QString &name) const
     {
-        const auto it = columnIndex.constFind(name);
-        if (it != columnIndex.constEnd())
-            return it.value();
+        // A table has a handful of fields: comparing names beats hashing them on every read.
+        for (int i = 0; i < int(columns.size()); ++i)
+            if (columns[i].name == name)
+                return i;
         const QString trimmed = name.trimmed();
         for (int i = 0; i < int(columns.size()); ++i)
             if (columns[i].name.compare(trimmed, Qt::CaseInsensitive) == 0)
@@ -443,9 +554,9 @@ public:
         table.clear();
         quotedTable.clear();
         columns.clear();
-        columnIndex.clear();
         orderSql.clear();
         rows.clear();
+        arena.clear();
         loaded = false;
         current = 0;
         onDeleted = false;
@@ -511,8 +622,6 @@ public:
         table = realName;
         quotedTable = quoted;
         columns = std::move(cols);
-        for (int i = 0; i < int(columns.size()); ++i)
-            columnIndex.insert(columns[i].name, i);
 
         if (!order.trimmed().isEmpty() && !parseOrder(order)) {
             closeTable();
@@ -581,6 +690,7 @@ public:
     void load() const
     {
         rows.clear();
+        arena.clear();
         current = 0;
         onDeleted = false;
         loaded = true;
@@ -621,7 +731,7 @@ public:
             row.rowid = sqlite3_column_int64(stmt.get(), 0);
             row.values.reserve(count);
             for (int i = 0; i < count; ++i)
-                row.values.push_back(columnValue(stmt.get(), i + 1));
+                row.values.push_back(cellFromColumn(stmt.get(), i + 1, arena));
             rows.push_back(std::move(row));
         }
     }
@@ -650,7 +760,7 @@ public:
         if (sqlite3_step(stmt.get()) != SQLITE_ROW)
             return false;
         for (int i = 0; i < int(columns.size()); ++i)
-            row.values[i] = columnValue(stmt.get(), i);
+            row.values[i] = cellFromColumn(stmt.get(), i, arena);
         return true;
     }
 
@@ -743,7 +853,7 @@ public:
             }
         }
         Row &row = rows[current];
-        row.values[column] = stored;
+        row.values[column] = cellFromVariant(stored, arena);
         for (auto &entry : pending) {
             if (entry.first == column) {
                 entry.second = stored;
@@ -754,15 +864,15 @@ public:
         return true;
     }
 
-    const QVariant *read(const QString &field) const
+    std::optional<QVariant> read(const QString &field) const
     {
         const Row *row = currentRow();
         if (!row)
-            return nullptr;
+            return std::nullopt;
         const int column = findColumn(field);
         if (column < 0)
-            return nullptr;
-        return &row->values[column];
+            return std::nullopt;
+        return cellValue(row->values[column], arena);
     }
 };
 
@@ -835,7 +945,7 @@ bool RecordSet::setFilter(const std::optional<Criterion> &criterion)
         d->filter = criterion;
         return false;
     }
-    d->ensureLoaded();
+    // Rows not read yet need not be read now: only the filtered ones are.
     if (!d->flush())
         return false;
     d->filter = criterion;
@@ -870,8 +980,9 @@ bool RecordSet::find(const Criterion &criterion)
     if (d->current >= int(d->rows.size()))
         return false;
     const ColumnKind kind = d->columns[column].kind;
+    const QByteArray operandUtf8 = kind == ColumnKind::Text ? operand->toString().toUtf8() : QByteArray();
     for (int i = d->current; i < int(d->rows.size()); ++i) {
-        if (storedMatches(kind, d->rows[i].values[column], *operand)) {
+        if (storedMatches(kind, d->rows[i].values[column], d->arena, *operand, operandUtf8)) {
             if (i != d->current || d->onDeleted) {
                 if (!d->moveTo(i))
                     return false;
@@ -943,7 +1054,7 @@ int RecordSet::recordCount() const
 
 bool RecordSet::readText(const QString &field, QString *target) const
 {
-    const QVariant *value = d->read(field);
+    const std::optional<QVariant> value = d->read(field);
     if (!value || !target)
         return false;
     if (value->typeId() == QMetaType::QByteArray)
@@ -955,7 +1066,7 @@ bool RecordSet::readText(const QString &field, QString *target) const
 
 bool RecordSet::readInt(const QString &field, int *target) const
 {
-    const QVariant *value = d->read(field);
+    const std::optional<QVariant> value = d->read(field);
     if (!value || !target)
         return false;
     if (!value->isValid() || value->isNull()) {
@@ -985,7 +1096,7 @@ bool RecordSet::readInt(const QString &field, int *target) const
 
 bool RecordSet::readBool(const QString &field, bool *target) const
 {
-    const QVariant *value = d->read(field);
+    const std::optional<QVariant> value = d->read(field);
     if (!value || !target)
         return false;
     if (!value->isValid() || value->isNull()) {
@@ -1004,7 +1115,7 @@ bool RecordSet::readBool(const QString &field, bool *target) const
 
 bool RecordSet::readDateTime(const QString &field, QDateTime *target) const
 {
-    const QVariant *value = d->read(field);
+    const std::optional<QVariant> value = d->read(field);
     if (!value || !target)
         return false;
     if (!value->isValid() || value->isNull()) {
@@ -1032,7 +1143,7 @@ bool RecordSet::readDateTime(const QString &field, QDateTime *target) const
 
 QVariant RecordSet::value(const QString &field) const
 {
-    const QVariant *value = d->read(field);
+    const std::optional<QVariant> value = d->read(field);
     return value ? *value : QVariant();
 }
 
