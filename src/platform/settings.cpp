@@ -11,9 +11,10 @@ namespace {
 // The installation's own texts when the settings file does not give them.
 const char *const kDefaultRights = "版权所有 © Corvalen 开发组。本程序供病区医师书写住院病历使用。";
 const char *const kDefaultNotice =
-    "感谢您使用 Corvalen 住院病历系统！\r\n\r\n"
-    "本系列产品：Corvalen 住院病历、Corvalen 门诊病历、Corvalen 病区管理。\r\n\r\n"
-    "联系方式：请与本院信息科联系。\r\n\r\n"
+    "感谢您使用电子Corvalen住院病历系统！\r\n\r\n"
+    "本系列产品：电子Corvalen住院病历、电子Corvalen门诊病历、电子Corvalen病区管理。\r\n\r\n"
+    "开发者：Corvalen 开发组\r\n"
+    "电子邮件：support@corvalen.example.org\r\n\r\n"
     "本程序的更新发布在主页上，主页地址：https://corvalen.example.org/";
 const char *const kDefaultSite = "https://corvalen.example.org/";
 

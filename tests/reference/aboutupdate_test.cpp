@@ -145,6 +145,16 @@ TEST(UpdateInfoWindow, ANonWebAddressIsNotOpenedButTheWindowStillCloses)
     }
 }
 
+TEST(UpdateInfoWindow, DefaultNoticeEndsWithTheDefaultSiteItOpens)
+{
+    test::TestRunDir run;
+    const Settings defaults = Settings::load(run.path());
+    EXPECT_TRUE(defaults.updateNotice.endsWith(defaults.updateSiteUrl));
+    EXPECT_TRUE(defaults.updateNotice.startsWith(QStringLiteral("感谢您使用")));
+    EXPECT_TRUE(IsWebAddress(defaults.updateSiteUrl));
+    EXPECT_FALSE(defaults.aboutRightsLine.isEmpty());
+}
+
 TEST(ShellOpenUrl, OnlyHttpAndHttpsAddressesAreHandedOn)
 {
     const struct { const char *address; bool web; } cases[] = {
