@@ -112,6 +112,9 @@ void UserAdminWindow::buildControls()
     m_cancelButton->setGeometry(136, 304, 48, 24);
     m_cancelButton->setAutoDefault(false);
 
+    // The name box starts with the focus: a tree with the focus would pick its first user by itself.
+    m_nameBox->setFocus();
+
     connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *current) {
         if (current)
             OnUserAdminUserSelected();

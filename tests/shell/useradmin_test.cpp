@@ -141,6 +141,9 @@ protected:
         values.userLevel = row(signedIn).level;
         auto w = std::make_unique<UserAdminWindow>(values, access);
         w->show();
+        w->activateWindow();
+        // Let the window settle as on screen (focus included) before the test acts.
+        QApplication::processEvents();
         return w;
     }
     std::unique_ptr<UserAdminWindow> beforeSignIn() { return open(UserAdminWindow::Access::BeforeSignIn); }
