@@ -2,6 +2,8 @@
 
 #include <QCollator>
 #include <QCryptographicHash>
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -172,7 +174,7 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         prune();
-        const QByteArray digest = QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256);
+        const QByteArray digest = QMessageAuthenticationCode::hash(password.toUtf8(), m_salt, QCryptographicHash::Sha256);
         QFileInfo info(path);
         if (!info.exists() && !create) {
             *error = QStringLiteral("文件不存在");
@@ -236,6 +238,15 @@ private:
 
     std::mutex m_mutex;
     std::vector<std::shared_ptr<SharedDatabase>> m_entries;
+    // Random per run, so the digests kept to tell handles apart say nothing about the passwords.
+    const QByteArray m_salt = randomSalt();
+
+    static QByteArray randomSalt()
+    {
+        QByteArray salt(32, Qt::Uninitialized);
+        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), salt.size() / 4);
+        return salt;
+    }
 };
 
 HandleRegistry &handleRegistry()
@@ -673,18 +684,35 @@ public:
         if (loaded && loadedGeneration == shared->generation)
             return;
         const bool reload = loaded;
-        const qint64 keep = (reload && current < int(rows.size())) ? rows[current].rowid : 0;
+        const bool hadCurrent = reload && !onDeleted && current < int(rows.size());
+        const bool currentWasNew = hadCurrent && rows[current].isNew;
+        const qint64 keep = hadCurrent ? rows[current].rowid : 0;
         load();
-        if (reload) {
-            // Rows changed behind the set (a rollback): keep the current record when it still exists.
-            auto *self = const_cast<RecordSetPrivate *>(this);
+        if (!reload)
+            return;
+        // Rows changed behind the set (a rollback, a statement run directly): read them again and
+        // keep the current record with its unstored writes, so nothing typed is lost.
+        auto *self = const_cast<RecordSetPrivate *>(this);
+        int found = -1;
+        if (currentWasNew) {
+            Row row;
+            row.isNew = true;
+            row.values.resize(columns.size());
+            rows.push_back(std::move(row));
+            found = int(rows.size()) - 1;
+        } else if (hadCurrent) {
+            for (int i = 0; i < int(rows.size()) && found < 0; ++i)
+                if (rows[i].rowid == keep)
+                    found = i;
+        }
+        if (found < 0) {
             self->pending.clear();
             current = 0;
-            for (int i = 0; i < int(rows.size()); ++i)
-                if (rows[i].rowid == keep)
-                    current = i;
-            onDeleted = false;
+            return;
         }
+        current = found;
+        for (const auto &[column, value] : self->pending)
+            rows[found].values[column] = cellFromVariant(value, arena);
     }
 
     void load() const

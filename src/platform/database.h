@@ -82,7 +82,11 @@ public:
     bool openTable(const QString &table);
     /** order: "<field> ASC" (or DESC); an unknown field fails the open. */
     bool openTableSorted(const QString &table, const QString &order);
-    /** An empty criterion removes the filter; it also holds for tables opened later. */
+    /**
+     * An empty criterion removes the filter; it also holds for tables opened later. Without an open
+     * table it is only remembered for the next open (and false is returned). A field the table lacks
+     * lets no record through (false); the criterion still holds for the next table.
+     */
     bool setFilter(const std::optional<Criterion> &criterion);
     bool setFilter(const QString &criterionText);
     /** Forward from the current record, the current one included. */

@@ -247,6 +247,20 @@ TEST_F(DatabaseTest, WritesArePendingUntilUpdateOrAMove)
     }
 }
 
+TEST_F(DatabaseTest, PendingWritesSurviveAStatementRunBesideTheSet)
+{
+    ASSERT_EQ(DbFind(m_set, QStringLiteral("编号='45'")), 1);
+    ASSERT_EQ(DbWriteText(m_set, QStringLiteral("名称"), QStringLiteral("未存")), 1);
+    ASSERT_TRUE(DbExecute(m_connection, QStringLiteral("INSERT INTO 病人 (名称) VALUES ('旁加')")));
+    QString name;
+    DbReadText(m_set, QStringLiteral("名称"), name);
+    EXPECT_EQ(name, QStringLiteral("未存"));
+    ASSERT_EQ(DbMoveFirst(m_set), 1);
+    EXPECT_EQ(storedNames(), (QStringList{QStringLiteral("张三"), QStringLiteral("李'四"), QStringLiteral("未存"),
+                                          QStringLiteral("王五"), QStringLiteral("旁加")}));
+    EXPECT_EQ(recordCount(m_set), 5);
+}
+
 TEST_F(DatabaseTest, TypedValuesRoundTrip)
 {
     const QDateTime when(QDate(2025, 12, 31), QTime(23, 59, 58, 700));
