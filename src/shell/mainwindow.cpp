@@ -2,6 +2,8 @@
 
 #include "datetext.h"
 #include "documentcomponent.h"
+#include "ewddocument.h"
+#include "ewdformat.h"
 #include "lunardate.h"
 #include "patientselection.h"
 #include "prompter.h"
@@ -929,13 +931,10 @@ void MainWindow::OnMenuSave()
         prompter->message(this, QStringLiteral("病人姓名或病历名称含有不能用于文件名的字符，病历未保存。"));
         return;
     }
-    const QDateTime before = QFileInfo(path).lastModified();
-    const bool existed = QFileInfo::exists(path);
-    m_document->DocSaveFile(path);
-    const QFileInfo after(path);
-    // The component reports nothing: a file that is still missing (or untouched) was not written.
-    if (!after.exists() || (existed && after.lastModified() < before)) {
-        prompter->message(this, QStringLiteral("文件保存失败！"));
+    // Saved through the file format directly, so that a failed write is never reported as saved.
+    const doc::SaveResult saved = doc::saveEwdFile(path, m_document->document());
+    if (!saved) {
+        prompter->message(this, saved.error);
         return; // the document keeps its changes, marked as modified
     }
     prompter->message(this, QStringLiteral("文件保存成功！"));
