@@ -17,6 +17,18 @@ namespace corvalen::doc {
 
 namespace detail {
 
+/**
+ * The font to give a painter so that text comes out in layout units (points): a painter resolves
+ * point sizes for its own device, the screen's or the printer's, before its transformation applies.
+ */
+QFont fontForPainter(QFont font, const QPainter &painter)
+{
+    const int dpi = painter.device() ? painter.device()->logicalDpiY() : 72;
+    if (font.pointSizeF() > 0 && dpi > 0)
+        font.setPointSizeF(font.pointSizeF() * 72.0 / dpi);
+    return font;
+}
+
 /** Draws a page-number field with the number of the page it is drawn on. */
 class PageNumberObject : public QObject, public QTextObjectInterface {
     Q_OBJECT
@@ -29,10 +41,18 @@ public:
     /** The page being drawn, for header and footer; the body's fields find theirs by position. */
     int currentPage = 0;
 
+    /** The field's own format over the document's default font, as its neighbouring text has. */
+    static QFont fieldFont(QTextDocument *doc, const QTextFormat &format)
+    {
+        return format.toCharFormat().font().resolve(doc->defaultFont());
+    }
+
     QSizeF intrinsicSize(QTextDocument *doc, int, const QTextFormat &format) override
     {
-        const QFontMetricsF fm(format.toCharFormat().font(), doc->documentLayout()->paintDevice());
-        return {fm.horizontalAdvance(QStringLiteral("99")), fm.height()};
+        const QFontMetricsF fm(fieldFont(doc, format), doc->documentLayout()->paintDevice());
+        // As tall as the text above its baseline, so a field never makes its line taller; room for
+        // two digits, which most records never outgrow.
+        return {fm.horizontalAdvance(QStringLiteral("99")), fm.ascent()};
     }
 
     void drawObject(QPainter *painter, const QRectF &rect, QTextDocument *doc, int,
@@ -43,10 +63,15 @@ public:
             page = qMax(0, int(std::floor(rect.center().y() / bodyHeight)));
         const QTextCharFormat cf = format.toCharFormat();
         painter->save();
-        painter->setFont(QFont(cf.font(), doc->documentLayout()->paintDevice()));
+        const QFont font = fieldFont(doc, format);
+        painter->setFont(fontForPainter(font, *painter));
         const QBrush fg = cf.foreground();
         painter->setPen(fg.style() == Qt::NoBrush ? QColor(Qt::black) : fg.color());
-        painter->drawText(rect, Qt::AlignCenter | Qt::TextDontClip, QString::number(page + 1));
+        // The object stands on the baseline, so its bottom edge is where the digits stand.
+        const QFontMetricsF fm(font, doc->documentLayout()->paintDevice());
+        const QString number = QString::number(page + 1);
+        const double x = rect.center().x() - fm.horizontalAdvance(number) / 2;
+        painter->drawText(QPointF(x, rect.bottom()), number);
         painter->restore();
     }
 };
@@ -99,7 +124,11 @@ PageGeometry PageGeometry::fromSetup(const PageSetup &setup)
         top *= f;
         bottom *= f;
     }
-    g.body = QRectF(left, top, g.paper.width() - left - right, g.paper.height() - top - bottom);
+    // Qt's layout breaks pages at multiples of the page height in 1/64 units; a body area in those
+    // units keeps every page break where the renderer cuts its slices, however many pages.
+    const double width = std::floor((g.paper.width() - left - right) * 64) / 64;
+    const double height = std::floor((g.paper.height() - top - bottom) * 64) / 64;
+    g.body = QRectF(left, top, width, height);
     g.headerTop = qBound(0.0, setup.headerDistanceMm * PointsPerMm, top);
     g.footerBottom = g.paper.height() - qBound(0.0, setup.footerDistanceMm * PointsPerMm, bottom);
     return g;
@@ -260,6 +289,7 @@ void PageRenderer::distribute(QTextDocument *text) const
     for (QTextBlock b = text->begin(); b.isValid(); b = b.next()) {
         if (!b.blockFormat().boolProperty(DistributedAlignmentProperty))
             continue;
+        text->documentLayout()->blockBoundingRect(b); // lays the block out if it is not yet
         QTextLayout *layout = b.layout();
         if (!layout || layout->lineCount() == 0 || !layout->formats().isEmpty())
             continue;
@@ -271,17 +301,37 @@ void PageRenderer::distribute(QTextDocument *text) const
         const double room = line.width() - line.naturalTextWidth() - 0.5;
         if (gaps < 1 || room <= 0.5)
             continue;
-        QTextCharFormat spacing;
-        spacing.setFontLetterSpacingType(QFont::AbsoluteSpacing);
-        spacing.setFontLetterSpacing(room / gaps);
-        QTextLayout::FormatRange range;
-        range.start = line.textStart();
-        range.length = gaps;
-        range.format = spacing;
-        layout->setFormats({range});
+        // Spacing in percent of each glyph's advance: Qt's document layout on a device of its own
+        // drops absolute spacing given through added formats, but keeps percentages.
+        const int lineStart = line.textStart();
+        const int spacedEnd = lineStart + gaps;
+        const double spacedWidth = line.cursorToX(spacedEnd) - line.cursorToX(lineStart);
+        if (spacedWidth <= 0)
+            continue;
+        const double percent = 100.0 * (spacedWidth + room) / spacedWidth;
+        QList<QTextLayout::FormatRange> ranges;
+        for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            const int start = qMax(lineStart, f.position() - b.position());
+            const int end = qMin(spacedEnd, f.position() - b.position() + f.length());
+            if (start >= end)
+                continue;
+            QTextCharFormat spacing;
+            spacing.setFontLetterSpacingType(QFont::PercentageSpacing);
+            spacing.setFontLetterSpacing(percent);
+            QTextLayout::FormatRange range;
+            range.start = start;
+            range.length = end - start;
+            range.format = spacing;
+            ranges.append(range);
+        }
+        if (ranges.isEmpty())
+            continue;
+        layout->setFormats(ranges);
         self->m_distributing = true;
         text->markContentsDirty(b.position(), b.length());
         self->m_distributing = false;
+        text->documentLayout()->blockBoundingRect(b);
     }
 }
 
@@ -316,19 +366,18 @@ void PageRenderer::drawWatermark(QPainter &painter) const
     QFont font(wm.font.face);
     font.setPointSizeF(wm.font.size > 0 ? wm.font.size : 72);
     font.setBold(wm.font.bold);
-    font = QFont(font, m_device.get());
     const QSizeF paper = m_geometry.paper;
     const double diagonal = std::hypot(paper.width(), paper.height());
-    QFontMetricsF fm(font);
+    QFontMetricsF fm(font, m_device.get());
     const double width = fm.horizontalAdvance(wm.text);
     if (width > diagonal * 0.9) {
         font.setPointSizeF(font.pointSizeF() * diagonal * 0.9 / width);
-        fm = QFontMetricsF(font);
+        fm = QFontMetricsF(font, m_device.get());
     }
     painter.save();
     painter.translate(paper.width() / 2, paper.height() / 2);
     painter.rotate(-std::atan2(paper.height(), paper.width()) * 180 / M_PI);
-    painter.setFont(font);
+    painter.setFont(detail::fontForPainter(font, painter));
     painter.setPen(wm.qcolor());
     const double w = fm.horizontalAdvance(wm.text);
     painter.drawText(QPointF(-w / 2, (fm.ascent() - fm.descent()) / 2), wm.text);

@@ -1,0 +1,629 @@
+// The document component's commands: every edit refused while not editable, format commands that
+// one undo reverts, insertions, dialogs through the scripted runner, files through the prompter.
+#include "documentcomponent.h"
+#include "documentdialogs.h"
+#include "ewddocument.h"
+#include "ewdformat.h"
+#include "fonts.h"
+#include "pagerenderer.h"
+#include "pageview.h"
+#include "scriptedprompter.h"
+#include "testrundir.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontInfo>
+#include <QRadioButton>
+#include <QClipboard>
+#include <QDate>
+#include <QDialog>
+#include <QDoubleSpinBox>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
+
+#include <gtest/gtest.h>
+
+using namespace corvalen::doc;
+using corvalen::FontRecord;
+using corvalen::Prompter;
+
+namespace {
+
+class ComponentTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { InstallFontSubstitutions(); }
+    void SetUp() override
+    {
+        component = std::make_unique<DocumentComponent>(&prompter);
+        component->resize(800, 600);
+        component->setDialogRunner([this](QDialog &dialog) {
+            ++dialogsRun;
+            return script ? script(dialog) : int(QDialog::Rejected);
+        });
+    }
+    /** Three paragraphs; the second is selected. */
+    void threeParagraphs()
+    {
+        QTextCursor c(component->body());
+        c.insertText(QStringLiteral("主诉：咳嗽三天。\n现病史：患者三天前受凉。\n既往史：体健。"));
+        selectBlock(1);
+    }
+    void selectBlock(int n)
+    {
+        QTextBlock b = component->body()->findBlockByNumber(n);
+        QTextCursor c(b);
+        c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        component->pageView()->setTextCursor(c);
+    }
+    QString html() const { return component->body()->toHtml(); }
+
+    corvalen::test::ScriptedPrompter prompter;
+    std::unique_ptr<DocumentComponent> component;
+    std::function<int(QDialog &)> script;
+    int dialogsRun = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// editable 0
+
+struct Snapshot {
+    QString body, header, footer;
+    QList<PenStroke> strokes;
+    Watermark watermark;
+    PageSetup setup;
+    QStringList pictures;
+    bool operator==(const Snapshot &) const = default;
+};
+
+Snapshot snapshot(DocumentComponent &c)
+{
+    EwdDocument &d = c.document();
+    return {d.body()->toHtml(), d.header()->toHtml(), d.footer()->toHtml(), d.strokes(), d.watermark(),
+            d.pageSetup(), d.pictureNames()};
+}
+
+struct RefusedEdit {
+    const char *name;
+    std::function<void(ComponentTest &, DocumentComponent &)> act;
+};
+
+void sendKey(QWidget *w, int key, const QString &text = {}, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(w, &press);
+}
+
+class NotEditableTest : public ComponentTest, public ::testing::WithParamInterface<RefusedEdit> {};
+
+TEST_P(NotEditableTest, ChangesNothing)
+{
+    corvalen::test::TestRunDir dir;
+    QImage png(20, 10, QImage::Format_RGB32);
+    png.fill(Qt::red);
+    ASSERT_TRUE(png.save(dir.file(QStringLiteral("a.png"))));
+    prompter.fileAnswers.push_back({true, dir.file(QStringLiteral("a.png")), 0});
+
+    QTextCursor c(component->body());
+    c.insertText(QStringLiteral("甲乙丙"));
+    QTextTable *t = c.insertTable(2, 2);
+    component->document().setTableName(t, QStringLiteral("表1"));
+    component->document().setBookmark(QStringLiteral("书签"), 0, 1);
+    component->DocInsertText(QStringLiteral("待撤销"));
+    QTextCursor all(component->body());
+    all.select(QTextCursor::Document);
+    component->pageView()->setTextCursor(all);
+    // every dialog would be accepted, with something chosen
+    script = [](QDialog &d) {
+        if (auto *s = qobject_cast<SymbolDialog *>(&d))
+            s->choose(QStringLiteral("℃"));
+        if (auto *f = qobject_cast<FindReplaceDialog *>(&d)) {
+            f->findEdit()->setText(QStringLiteral("甲"));
+            f->replaceEdit()->setText(QStringLiteral("丁"));
+            f->replaceAll();
+        }
+        return int(QDialog::Accepted);
+    };
+
+    component->setEditable(0);
+    const Snapshot before = snapshot(*component);
+    component->show();
+    component->pageView()->setFocus();
+    GetParam().act(*this, *component);
+    EXPECT_EQ(snapshot(*component), before) << GetParam().name;
+}
+
+const RefusedEdit refusedEdits[] = {
+    {"typing", [](ComponentTest &, DocumentComponent &c) { sendKey(c.pageView(), Qt::Key_X, QStringLiteral("x")); }},
+    {"backspace", [](ComponentTest &, DocumentComponent &c) { sendKey(c.pageView(), Qt::Key_Backspace); }},
+    {"enter", [](ComponentTest &, DocumentComponent &c) { sendKey(c.pageView(), Qt::Key_Return, QStringLiteral("\r")); }},
+    {"ctrl+v", [](ComponentTest &, DocumentComponent &c) {
+         QGuiApplication::clipboard()->setText(QStringLiteral("粘贴"));
+         sendKey(c.pageView(), Qt::Key_V, {}, Qt::ControlModifier);
+     }},
+    {"ctrl+x", [](ComponentTest &, DocumentComponent &c) { sendKey(c.pageView(), Qt::Key_X, {}, Qt::ControlModifier); }},
+    {"ctrl+z", [](ComponentTest &, DocumentComponent &c) { sendKey(c.pageView(), Qt::Key_Z, {}, Qt::ControlModifier); }},
+    {"drop", [](ComponentTest &, DocumentComponent &c) {
+         QMimeData data;
+         data.setText(QStringLiteral("拖入"));
+         const QPointF at = c.pageView()->pageRect(0).center();
+         QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+         QApplication::sendEvent(c.pageView()->viewport(), &enter);
+         QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+         QApplication::sendEvent(c.pageView()->viewport(), &drop);
+     }},
+    {"pen stroke", [](ComponentTest &, DocumentComponent &c) {
+         c.DocGetToolsObject()->DocRunTool(ToolsObject::Pen);
+         QWidget *vp = c.pageView()->viewport();
+         const QPointF a = c.pageView()->pageRect(0).center(), b = a + QPointF(40, 30);
+         QMouseEvent press(QEvent::MouseButtonPress, a, vp->mapToGlobal(a), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+         QMouseEvent move(QEvent::MouseMove, b, vp->mapToGlobal(b), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+         QMouseEvent release(QEvent::MouseButtonRelease, b, vp->mapToGlobal(b), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+         QApplication::sendEvent(vp, &press);
+         QApplication::sendEvent(vp, &move);
+         QApplication::sendEvent(vp, &release);
+     }},
+    {"DocPaste", [](ComponentTest &, DocumentComponent &c) {
+         QGuiApplication::clipboard()->setText(QStringLiteral("粘贴"));
+         c.DocPaste();
+     }},
+    {"DocCut", [](ComponentTest &, DocumentComponent &c) { c.DocCut(); }},
+    {"DocUndo", [](ComponentTest &, DocumentComponent &c) { c.DocUndo(); }},
+    {"DocRedo", [](ComponentTest &, DocumentComponent &c) { c.DocRedo(); }},
+    {"DocInsertText", [](ComponentTest &, DocumentComponent &c) { c.DocInsertText(QStringLiteral("字")); }},
+    {"DocReplaceText", [](ComponentTest &, DocumentComponent &c) { c.DocReplaceText(QStringLiteral("甲"), QStringLiteral("丁")); }},
+    {"DocFindReplaceDialog", [](ComponentTest &, DocumentComponent &c) { c.DocFindReplaceDialog(); }},
+    {"DocFontDialog", [](ComponentTest &, DocumentComponent &c) { c.DocFontDialog(); }},
+    {"DocParagraphDialog", [](ComponentTest &, DocumentComponent &c) { c.DocParagraphDialog(); }},
+    {"DocSetAlignment", [](ComponentTest &, DocumentComponent &c) { c.DocSetAlignment(1); }},
+    {"DocSetCharPosition", [](ComponentTest &, DocumentComponent &c) { c.DocSetCharPosition(1); }},
+    {"DocSetFont", [](ComponentTest &, DocumentComponent &c) { c.DocSetFont(FontRecord{true, 12, QStringLiteral("仿宋")}); }},
+    {"DocInsertPageNumber", [](ComponentTest &, DocumentComponent &c) { c.DocInsertPageNumber(); }},
+    {"DocInsertDate", [](ComponentTest &, DocumentComponent &c) { c.DocInsertDate(); }},
+    {"DocInsertSymbol", [](ComponentTest &, DocumentComponent &c) { c.DocInsertSymbol(); }},
+    {"DocRunTool picture", [](ComponentTest &, DocumentComponent &c) { c.DocGetToolsObject()->DocRunTool(11); }},
+    {"DocRunTool table", [](ComponentTest &, DocumentComponent &c) { c.DocGetToolsObject()->DocRunTool(21); }},
+    {"DocSetHeaderText", [](ComponentTest &, DocumentComponent &c) { c.DocGetPageLayoutObject()->DocSetHeaderText(QStringLiteral("页眉"), 1); }},
+    {"DocSetFooterText", [](ComponentTest &, DocumentComponent &c) { c.DocGetPageLayoutObject()->DocSetFooterText(QStringLiteral("页脚"), 1); }},
+    {"DocPageSetupDialog", [](ComponentTest &, DocumentComponent &c) { c.DocGetPageLayoutObject()->DocPageSetupDialog(); }},
+    {"DocEditHeader typing", [](ComponentTest &, DocumentComponent &c) {
+         c.DocGetPageLayoutObject()->DocEditHeader();
+         sendKey(c.pageView(), Qt::Key_A, QStringLiteral("a"));
+     }},
+    {"DocSetTableCellText", [](ComponentTest &, DocumentComponent &c) { c.DocGetDocumentObject()->DocSetTableCellText(QStringLiteral("表1"), 1, 1, QStringLiteral("值")); }},
+    {"DocSetBookmarkText", [](ComponentTest &, DocumentComponent &c) { c.DocGetDocumentObject()->DocSetBookmarkText(QStringLiteral("书签"), QStringLiteral("值")); }},
+    {"DocDrawTableLines", [](ComponentTest &, DocumentComponent &c) { c.DocGetDocumentObject()->DocDrawTableLines(); }},
+    {"DocEraseTableLines", [](ComponentTest &, DocumentComponent &c) { c.DocGetDocumentObject()->DocEraseTableLines(); }},
+    {"DocMergeCells", [](ComponentTest &, DocumentComponent &c) { c.DocGetDocumentObject()->DocMergeCells(); }},
+    {"watermark", [](ComponentTest &, DocumentComponent &c) {
+         c.DocGetToolsObject()->DocSetWatermarkFont(FontRecord{false, 120, QStringLiteral("楷体_GB2312")});
+         c.DocGetToolsObject()->DocSetWatermarkColour(8429696);
+         c.DocGetToolsObject()->DocSetWatermarkOption(true);
+         c.DocGetToolsObject()->DocSetWatermarkText(QStringLiteral("病历取消"));
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryKindOfEdit, NotEditableTest, ::testing::ValuesIn(refusedEdits),
+                         [](const auto &info) {
+                             std::string n = info.param.name;
+                             for (char &ch : n)
+                                 if (!isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return n;
+                         });
+
+TEST_F(ComponentTest, NotEditableStillSelectsCopiesAndPrints)
+{
+    corvalen::test::TestRunDir dir;
+    threeParagraphs();
+    component->setEditable(0);
+    EXPECT_EQ(component->editable(), 0);
+    component->DocCopy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("现病史：患者三天前受凉。"));
+    EXPECT_TRUE(component->printToPdf(dir.file(QStringLiteral("x.pdf"))));
+    component->setEditable(1);
+    component->DocInsertText(QStringLiteral("改"));
+    EXPECT_TRUE(component->body()->toPlainText().contains(QStringLiteral("改")));
+}
+
+// ---------------------------------------------------------------------------------------------
+// format commands: act, check, one undo, compare
+
+struct FormatCase {
+    const char *name;
+    std::function<void(DocumentComponent &)> act;
+    std::function<bool(const QTextCursor &selection)> applied;
+};
+
+class FormatCommandTest : public ComponentTest, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(FormatCommandTest, AppliesToSelectionAndOneUndoRevertsIt)
+{
+    threeParagraphs();
+    const QString original = html();
+    GetParam().act(*component);
+    QTextCursor probe(component->body()->findBlockByNumber(1));
+    probe.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+    EXPECT_TRUE(GetParam().applied(probe)) << GetParam().name;
+    EXPECT_NE(html(), original);
+    // neighbours untouched
+    QTextCursor first(component->body()->findBlockByNumber(0));
+    first.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+    EXPECT_FALSE(GetParam().applied(first));
+    component->DocUndo();
+    EXPECT_EQ(html(), original);
+    component->DocRedo();
+    EXPECT_NE(html(), original);
+}
+
+const FormatCase formatCases[] = {
+    {"centre", [](DocumentComponent &c) { c.DocSetAlignment(1); },
+     [](const QTextCursor &s) { return s.blockFormat().alignment() == Qt::AlignHCenter; }},
+    {"right", [](DocumentComponent &c) { c.DocSetAlignment(2); },
+     [](const QTextCursor &s) { return s.blockFormat().alignment() == Qt::AlignRight; }},
+    {"justify", [](DocumentComponent &c) { c.DocSetAlignment(3); },
+     [](const QTextCursor &s) {
+         return s.blockFormat().alignment() == Qt::AlignJustify
+             && !s.blockFormat().boolProperty(DistributedAlignmentProperty);
+     }},
+    {"distributed", [](DocumentComponent &c) { c.DocSetAlignment(4); },
+     [](const QTextCursor &s) {
+         return s.blockFormat().alignment() == Qt::AlignJustify
+             && s.blockFormat().boolProperty(DistributedAlignmentProperty);
+     }},
+    {"superscript", [](DocumentComponent &c) { c.DocSetCharPosition(1); },
+     [](const QTextCursor &s) { return s.charFormat().verticalAlignment() == QTextCharFormat::AlignSuperScript; }},
+    {"subscript", [](DocumentComponent &c) { c.DocSetCharPosition(2); },
+     [](const QTextCursor &s) { return s.charFormat().verticalAlignment() == QTextCharFormat::AlignSubScript; }},
+    {"font record", [](DocumentComponent &c) { c.DocSetFont(FontRecord{true, 12, QStringLiteral("仿宋_GB2312")}); },
+     [](const QTextCursor &s) {
+         const QTextCharFormat f = s.charFormat();
+         return f.fontWeight() == QFont::Bold && f.fontPointSize() == 12
+             && f.fontFamilies().toStringList() == QStringList{QStringLiteral("仿宋_GB2312")};
+     }},
+    {"font dialog", [](DocumentComponent &c) {
+         c.setDialogRunner([](QDialog &d) {
+             auto &f = dynamic_cast<FontDialog &>(d);
+             f.setFace(QStringLiteral("黑体"));
+             f.setSizePt(16);
+             f.setItalic(true);
+             f.setUnderline(true);
+             f.setColour(Qt::red);
+             return int(QDialog::Accepted);
+         });
+         c.DocFontDialog();
+     },
+     [](const QTextCursor &s) {
+         const QTextCharFormat f = s.charFormat();
+         return f.fontFamilies().toStringList() == QStringList{QStringLiteral("黑体")} && f.fontPointSize() == 16
+             && f.fontItalic() && f.fontUnderline() && f.foreground().color() == QColor(Qt::red);
+     }},
+    {"paragraph dialog", [](DocumentComponent &c) {
+         c.setDialogRunner([](QDialog &d) {
+             auto &p = dynamic_cast<ParagraphDialog &>(d);
+             p.leftIndent()->setValue(10);
+             p.firstLineIndent()->setValue(2);
+             p.spaceBefore()->setValue(6);
+             p.spaceAfter()->setValue(3);
+             p.lineSpacing()->setCurrentIndex(ParagraphDialog::OneAndHalf);
+             return int(QDialog::Accepted);
+         });
+         c.DocParagraphDialog();
+     },
+     [](const QTextCursor &s) {
+         const QTextBlockFormat f = s.blockFormat();
+         return qAbs(f.leftMargin() - 10 * 72 / 25.4) < 0.01 && qAbs(f.textIndent() - 2 * 10.5) < 0.5
+             && f.topMargin() == 6 && f.bottomMargin() == 3 && f.lineHeight() == 150
+             && f.lineHeightType() == QTextBlockFormat::ProportionalHeight;
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Commands, FormatCommandTest, ::testing::ValuesIn(formatCases), [](const auto &info) {
+    std::string n = info.param.name;
+    for (char &ch : n)
+        if (!isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return n;
+});
+
+TEST_F(ComponentTest, CancelledDialogsChangeNothing)
+{
+    threeParagraphs();
+    const QString original = html();
+    const PageSetup setup = component->document().pageSetup();
+    component->DocFontDialog();
+    component->DocParagraphDialog();
+    component->DocInsertSymbol();
+    component->DocGetToolsObject()->DocRunTool(21);
+    component->DocGetPageLayoutObject()->DocPageSetupDialog();
+    EXPECT_EQ(dialogsRun, 5);
+    EXPECT_EQ(html(), original);
+    EXPECT_EQ(component->document().pageSetup(), setup);
+}
+
+TEST_F(ComponentTest, FontAtTypingPositionAppliesToWhatIsTypedNext)
+{
+    component->DocInsertText(QStringLiteral("普通"));
+    component->DocSetFont(FontRecord{true, 12, QStringLiteral("仿宋")});
+    component->DocSetCharPosition(1);
+    component->DocInsertText(QStringLiteral("粗"));
+    QTextCursor c(component->body());
+    c.setPosition(1);
+    EXPECT_NE(c.charFormat().fontWeight(), QFont::Bold);
+    c.setPosition(3);
+    EXPECT_EQ(c.charFormat().fontWeight(), QFont::Bold);
+    EXPECT_EQ(c.charFormat().fontPointSize(), 12);
+    EXPECT_EQ(c.charFormat().verticalAlignment(), QTextCharFormat::AlignSuperScript);
+    component->DocUndo();
+    EXPECT_EQ(component->body()->toPlainText(), QStringLiteral("普通"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// insertions
+
+TEST_F(ComponentTest, InsertTextTurnsCarriageReturnsIntoParagraphs)
+{
+    struct Case {
+        QString text;
+        QStringList blocks;
+    };
+    const Case cases[] = {
+        {QStringLiteral("甲\r\n乙\r丙"), {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")}},
+        {QStringLiteral("一行"), {QStringLiteral("一行")}},
+        {QStringLiteral("末尾\r\n"), {QStringLiteral("末尾"), QString()}},
+    };
+    for (const Case &k : cases) {
+        component->document().clear();
+        component->DocInsertText(k.text);
+        QStringList blocks;
+        for (QTextBlock b = component->body()->begin(); b.isValid(); b = b.next())
+            blocks << b.text();
+        EXPECT_EQ(blocks, k.blocks) << k.text.toStdString();
+        component->DocUndo();
+        EXPECT_TRUE(component->body()->isEmpty()) << "one undo takes the whole insertion back";
+    }
+}
+
+TEST_F(ComponentTest, InsertDateWritesTodayInChinese)
+{
+    component->DocInsertDate();
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(component->body()->toPlainText(),
+              QStringLiteral("%1年%2月%3日").arg(today.year()).arg(today.month()).arg(today.day()));
+}
+
+TEST_F(ComponentTest, InsertSymbolAndPageNumber)
+{
+    script = [](QDialog &d) {
+        dynamic_cast<SymbolDialog &>(d).choose(QStringLiteral("①"));
+        return d.result();
+    };
+    component->DocInsertSymbol();
+    component->DocInsertPageNumber();
+    const QString text = component->body()->toPlainText();
+    ASSERT_EQ(text.size(), 2);
+    EXPECT_EQ(text.at(0), QChar(0x2460));
+    QTextCursor c(component->body());
+    c.setPosition(2);
+    EXPECT_EQ(c.charFormat().objectType(), PageNumberObjectType);
+    EXPECT_TRUE(SymbolDialog::groups().at(0).second.contains(QStringLiteral("℃")));
+    EXPECT_TRUE(SymbolDialog::groups().at(1).second.contains(QString(QChar(0x216B)))); // Ⅻ
+}
+
+TEST_F(ComponentTest, InsertTableFromDialogOneUndoRemovesIt)
+{
+    component->DocInsertText(QStringLiteral("表前"));
+    const QString original = html();
+    script = [](QDialog &d) {
+        auto &t = dynamic_cast<TableDialog &>(d);
+        t.rows()->setValue(2);
+        t.columns()->setValue(4);
+        return int(QDialog::Accepted);
+    };
+    component->DocGetToolsObject()->DocRunTool(21);
+    const QList<QTextTable *> tables = component->document().tables();
+    ASSERT_EQ(tables.size(), 1);
+    EXPECT_EQ(tables.first()->rows(), 2);
+    EXPECT_EQ(tables.first()->columns(), 4);
+    EXPECT_TRUE(component->pageView()->bodyCursor().currentTable());
+    component->DocUndo();
+    EXPECT_EQ(html(), original);
+}
+
+TEST_F(ComponentTest, InsertPictureEmbedsTheChosenImage)
+{
+    corvalen::test::TestRunDir dir;
+    QImage image(64, 32, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    for (const char *ext : {"png", "jpg", "bmp"}) {
+        const QString path = dir.file(QStringLiteral("pic.") + QString::fromLatin1(ext));
+        ASSERT_TRUE(image.save(path));
+        prompter.fileAnswers.push_back({true, path, 0});
+    }
+    for (int i = 0; i < 3; ++i)
+        component->DocGetToolsObject()->DocRunTool(11);
+    EXPECT_EQ(component->document().pictureNames().size(), 3);
+    int images = 0;
+    for (QTextBlock b = component->body()->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                ++images;
+    EXPECT_EQ(images, 3);
+    ASSERT_GE(prompter.calls.size(), 1);
+    EXPECT_EQ(prompter.calls.first().kind, corvalen::test::ScriptedPrompter::Call::OpenFile);
+    EXPECT_TRUE(prompter.messages().isEmpty());
+}
+
+TEST_F(ComponentTest, InsertPictureRefusesWhatIsNoImage)
+{
+    corvalen::test::TestRunDir dir;
+    QFile f(dir.file(QStringLiteral("fake.png")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not an image");
+    f.close();
+    prompter.fileAnswers.push_back({true, f.fileName(), 0});
+    component->DocGetToolsObject()->DocRunTool(11);
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("无法读取图片文件，图片没有插入。")});
+    EXPECT_TRUE(component->body()->isEmpty());
+    component->DocGetToolsObject()->DocRunTool(11); // cancelled file dialog
+    EXPECT_TRUE(component->body()->isEmpty());
+}
+
+TEST_F(ComponentTest, FindReplaceDialogFindsReplacesAndReplacesAllInOneUndo)
+{
+    component->DocInsertText(QStringLiteral("咳嗽，咳痰，咳嗽加重"));
+    QTextCursor start(component->body());
+    component->pageView()->setTextCursor(start);
+    QString status;
+    script = [&status](QDialog &d) {
+        auto &f = dynamic_cast<FindReplaceDialog &>(d);
+        f.findEdit()->setText(QStringLiteral("咳嗽"));
+        f.replaceEdit()->setText(QStringLiteral("咯血"));
+        f.findChild<QPushButton *>(QStringLiteral("findNextButton"))->click();
+        f.findChild<QPushButton *>(QStringLiteral("replaceButton"))->click(); // replaces the found one
+        f.findChild<QPushButton *>(QStringLiteral("replaceAllButton"))->click();
+        status = f.status();
+        f.findEdit()->setText(QStringLiteral("没有"));
+        f.findChild<QPushButton *>(QStringLiteral("findNextButton"))->click();
+        status += QLatin1Char('|') + f.status();
+        return int(QDialog::Accepted);
+    };
+    component->DocFindReplaceDialog();
+    EXPECT_EQ(component->body()->toPlainText(), QStringLiteral("咯血，咳痰，咯血加重"));
+    EXPECT_EQ(status, QStringLiteral("已替换 1 处。|找不到“没有”。"));
+    component->DocUndo(); // the replace-all
+    EXPECT_EQ(component->body()->toPlainText(), QStringLiteral("咯血，咳痰，咳嗽加重"));
+}
+
+TEST_F(ComponentTest, ClipboardCutCopyPasteRichAndPlain)
+{
+    threeParagraphs();
+    QTextCursor c = component->pageView()->textCursor();
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    c.mergeCharFormat(bold);
+    component->DocCut();
+    EXPECT_EQ(component->body()->findBlockByNumber(1).text(), QString());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("现病史：患者三天前受凉。"));
+    EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->hasHtml());
+    component->DocPaste();
+    QTextCursor probe(component->body()->findBlockByNumber(1));
+    probe.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+    EXPECT_EQ(probe.charFormat().fontWeight(), QFont::Bold) << "rich paste keeps the format";
+    QGuiApplication::clipboard()->setText(QStringLiteral("纯文本"));
+    component->DocPaste();
+    EXPECT_TRUE(component->body()->toPlainText().contains(QStringLiteral("纯文本")));
+}
+
+// ---------------------------------------------------------------------------------------------
+// files, page set-up, pen
+
+TEST_F(ComponentTest, OpenMissingOrDamagedFileShowsAnEmptyDocumentAndAMessage)
+{
+    corvalen::test::TestRunDir dir;
+    QFile bad(dir.file(QStringLiteral("坏.ewd")));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("garbage that is no archive");
+    bad.close();
+    for (const QString &path : {dir.file(QStringLiteral("没有.ewd")), bad.fileName()}) {
+        component->DocInsertText(QStringLiteral("旧内容"));
+        prompter.clear();
+        component->DocOpenFile(path);
+        EXPECT_TRUE(component->body()->isEmpty()) << path.toStdString();
+        ASSERT_EQ(prompter.messages().size(), 1);
+        EXPECT_FALSE(prompter.messages().first().isEmpty());
+    }
+}
+
+TEST_F(ComponentTest, SaveAndOpenRoundTripAndModifiedFlag)
+{
+    corvalen::test::TestRunDir dir;
+    const QString path = dir.file(QStringLiteral("病历.ewd"));
+    component->DocInsertText(QStringLiteral("入院记录\r\n主诉：发热。"));
+    component->DocGetPageLayoutObject()->DocSetHeaderText(QStringLiteral("某医院"), 1);
+    EXPECT_TRUE(component->isModified());
+    component->DocSetModified(true);
+    component->DocSaveFileAs(path);
+    EXPECT_FALSE(component->isModified());
+    component->DocInsertText(QStringLiteral("未保存"));
+    component->DocOpenFile(path);
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(component->body()->toPlainText(), QStringLiteral("入院记录\n主诉：发热。"));
+    EXPECT_EQ(component->document().header()->toPlainText(), QStringLiteral("某医院"));
+    EXPECT_FALSE(component->isModified());
+    // the opened document is laid out in pages again
+    EXPECT_NEAR(component->body()->pageSize().height(), component->renderer().geometry().body.height(), 0.01);
+}
+
+TEST_F(ComponentTest, PageSetupDialogSetsPaperOrientationAndMargins)
+{
+    script = [](QDialog &d) {
+        auto &p = dynamic_cast<PageSetupDialog &>(d);
+        p.paper()->setCurrentIndex(p.paper()->findData(int(QPageSize::A5)));
+        p.landscape()->setChecked(true);
+        p.margin(1)->setValue(20);
+        return int(QDialog::Accepted);
+    };
+    component->DocGetPageLayoutObject()->DocPageSetupDialog();
+    const PageSetup s = component->document().pageSetup();
+    EXPECT_EQ(s.paper, QPageSize::A5);
+    EXPECT_EQ(s.orientation, QPageLayout::Landscape);
+    EXPECT_EQ(s.marginsMm.top(), 20);
+    EXPECT_NEAR(component->renderer().geometry().paper.width(), 210 * 72 / 25.4, 0.5);
+}
+
+TEST_F(ComponentTest, PenDrawsAStrokeOnThePageAndUndoTakesItBack)
+{
+    component->show();
+    ToolsObject *tools = component->DocGetToolsObject();
+    tools->DocRunTool(ToolsObject::Pen);
+    EXPECT_TRUE(component->pageView()->penMode());
+    QWidget *vp = component->pageView()->viewport();
+    const QPointF a = component->pageView()->pageRect(0).topLeft() + QPointF(100, 100);
+    const QPointF b = a + QPointF(50, 20);
+    QMouseEvent press(QEvent::MouseButtonPress, a, vp->mapToGlobal(a), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, b, vp->mapToGlobal(b), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, b, vp->mapToGlobal(b), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(vp, &press);
+    QApplication::sendEvent(vp, &move);
+    QApplication::sendEvent(vp, &release);
+    ASSERT_EQ(component->document().strokes().size(), 1);
+    const PenStroke s = component->document().strokes().first();
+    EXPECT_EQ(s.page, 0);
+    ASSERT_EQ(s.pointsMm.size(), 2);
+    const double mmPerPixel = 25.4 / component->pageView()->logicalDpiX();
+    EXPECT_NEAR(s.pointsMm.at(0).x(), 100 * mmPerPixel, 0.5);
+    EXPECT_NEAR(s.pointsMm.at(1).x() - s.pointsMm.at(0).x(), 50 * mmPerPixel, 0.5);
+    EXPECT_TRUE(component->body()->isEmpty()) << "the pen does not type";
+    component->DocUndo();
+    EXPECT_TRUE(component->document().strokes().isEmpty());
+    tools->DocRunTool(ToolsObject::Pen);
+    EXPECT_FALSE(component->pageView()->penMode());
+}
+
+TEST(FontSubstitutionTest, WindowsFacesResolveToInstalledCjkFaces)
+{
+    InstallFontSubstitutions();
+    struct Case {
+        const char *face;
+        const char *expected;
+    };
+    for (const Case &k : {Case{"宋体", "AR PL UMing CN"}, Case{"仿宋_GB2312", "AR PL UKai CN"},
+                          Case{"仿宋", "AR PL UKai CN"}, Case{"楷体_GB2312", "AR PL UKai CN"},
+                          Case{"黑体", "WenQuanYi Zen Hei"}}) {
+        const QString face = QString::fromUtf8(k.face);
+        ASSERT_FALSE(QFont::substitutes(face).isEmpty()) << k.face;
+        EXPECT_EQ(QFont::substitutes(face).first().toLower(), QString::fromUtf8(k.expected).toLower()) << k.face;
+        EXPECT_EQ(QFontInfo(QFont(face)).family().toLower(), QString::fromUtf8(k.expected).toLower()) << k.face;
+    }
+}
+
+} // namespace
