@@ -297,6 +297,23 @@ TEST_F(UserAdminTest, TableWithoutLastUserRowGainsOneBeforeTheFirstUser)
     EXPECT_EQ(treeNames(*w), QStringList{QStringLiteral("院长")});
 }
 
+TEST_F(UserAdminTest, FailedAddStoresNoPartOfTheUser)
+{
+    // A table that lacks the level field: the last of the three writes fails.
+    {
+        DbConnection db;
+        ASSERT_EQ(DbConnectOrCreate(db, dir.file(QStringLiteral("mbk.mdb")), QString()), 1);
+        ASSERT_TRUE(DbExecute(db, QStringLiteral("CREATE TABLE 用户 (用户 TEXT, 密码 TEXT, 密码记忆 INTEGER)")));
+        ASSERT_TRUE(DbExecute(db, QStringLiteral("INSERT INTO 用户 VALUES (?, '', 0)"), {kLastUserRow}));
+    }
+    auto w = beforeSignIn();
+    submit(*w, QStringLiteral("院长"), kAdmin, QString(), QStringLiteral("pw"), QStringLiteral("pw"));
+    EXPECT_EQ(prompter.messages(), texts({"新添加用户失败。"}));
+    EXPECT_EQ(names(), QStringList{kLastUserRow});
+    EXPECT_EQ(treeNames(*w), QStringList());
+    EXPECT_EQ(edit(*w, "编辑框1")->text(), QString());
+}
+
 TEST_F(UserAdminTest, MismatchOrEmptyNameIsRefusedAndEmptiesBothBoxes)
 {
     struct Case {
