@@ -67,6 +67,8 @@ TEST(LunarDate, OutsideTheLibraryRangeIsInvalid)
 TEST(LunarDate, LeavesTheProcessLanguageAndLocaleAsTheyWere)
 {
     const std::string before = std::setlocale(LC_MESSAGES, nullptr);
+    const bool hadLanguage = qEnvironmentVariableIsSet("LANGUAGE");
+    const QByteArray language = qgetenv("LANGUAGE");
     qputenv("LANGUAGE", "de");
     EXPECT_EQ(LunarDateFor(QDate(2026, 2, 17)).lunarDay, QString::fromUtf8("初一"));
     EXPECT_EQ(qgetenv("LANGUAGE"), QByteArray("de"));
@@ -74,6 +76,8 @@ TEST(LunarDate, LeavesTheProcessLanguageAndLocaleAsTheyWere)
     EXPECT_TRUE(LunarDateFor(QDate(2026, 2, 17)).valid);
     EXPECT_FALSE(qEnvironmentVariableIsSet("LANGUAGE"));
     EXPECT_EQ(std::string(std::setlocale(LC_MESSAGES, nullptr)), before);
+    if (hadLanguage)
+        qputenv("LANGUAGE", language);
 }
 
 TEST(LunarDate, ChineseTextsAlsoUnderThePlainCLocale)
