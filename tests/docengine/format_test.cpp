@@ -503,3 +503,35 @@ TEST(EwdFormat, FailedSaveLeavesTheOldFile)
     EXPECT_FALSE(nowhere.ok);
     EXPECT_FALSE(QFileInfo::exists(run.file(QStringLiteral("没有"))));
 }
+
+// Inputs the fuzzers once broke the reader with. "ewd-…": first byte even, the rest is a file; odd,
+// the rest is the body structure in an otherwise good archive (as the fuzzer builds it).
+TEST(EwdFormat, FuzzCorpusReplays)
+{
+    const QDir corpus(QStringLiteral(CORVALEN_SOURCE_DIR "/tests/docengine/corpus"));
+    const QStringList files = corpus.entryList({QStringLiteral("ewd-*")}, QDir::Files);
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString &name : files) {
+        SCOPED_TRACE(name.toStdString());
+        QFile file(corpus.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray input = file.readAll();
+        ASSERT_FALSE(input.isEmpty());
+        QByteArray data = input.mid(1);
+        if (input.at(0) & 1)
+            data = makeEwdArchive({{QStringLiteral("mimetype"), "application/x-corvalen-ewd"},
+                                   {QStringLiteral("document.json"), R"({"version":1})"},
+                                   {QStringLiteral("body.json"), data}});
+        EwdDocument doc;
+        const LoadResult result = loadEwdData(data, doc);
+        if (!result.ok) {
+            EXPECT_FALSE(result.error.isEmpty());
+            EXPECT_TRUE(doc.body()->isEmpty());
+            continue;
+        }
+        // What was read writes and reads back to the same document.
+        EwdDocument again;
+        ASSERT_TRUE(loadEwdData(ewdData(doc), again).ok);
+        expectSameDocument(doc, again);
+    }
+}

@@ -467,7 +467,7 @@ private:
 
     // A frame's content starts and ends with a block and never has two frames side by side: Qt
     // keeps a block on either side of each frame.
-    bool readItems(QTextCursor &cursor, const QJsonArray &items, int depth)
+    bool readItems(QTextCursor &cursor, const QJsonArray &items, int depth, bool inCell = false)
     {
         if (depth > MaxDepth || items.isEmpty())
             return false;
@@ -476,7 +476,9 @@ private:
             const QJsonObject item = items.at(i).toObject();
             const bool isFrame = item.contains(QStringLiteral("table")) || item.contains(QStringLiteral("frame"));
             if (!isFrame) {
-                if (!readBlock(cursor, item, !previousIsFrame))
+                // The char format of a cell's first block is the cell's own (one character holds
+                // both); the cell's entry has set it, spans included, and must not be overridden.
+                if (!readBlock(cursor, item, !previousIsFrame, inCell && i == 0))
                     return false;
                 previousIsFrame = false;
                 continue;
@@ -493,7 +495,7 @@ private:
         return true;
     }
 
-    bool readBlock(QTextCursor &cursor, const QJsonObject &item, bool newBlock)
+    bool readBlock(QTextCursor &cursor, const QJsonObject &item, bool newBlock, bool keepCharFormat)
     {
         const QTextFormat blockFormat = formatAt(item.value(QStringLiteral("b")));
         const QTextFormat charFormat = formatAt(item.value(QStringLiteral("c")));
@@ -505,7 +507,8 @@ private:
             cursor.insertBlock(bf, cf);
         } else {
             cursor.setBlockFormat(bf);
-            cursor.setBlockCharFormat(cf);
+            if (!keepCharFormat)
+                cursor.setBlockCharFormat(cf);
         }
         const QJsonArray runs = item.value(QStringLiteral("r")).toArray();
         if (runs.size() % 2 != 0)
@@ -612,7 +615,7 @@ private:
             if (cellFormat.isCharFormat())
                 cell.setFormat(cellFormat.toCharFormat());
             QTextCursor inner = cell.firstCursorPosition();
-            if (!readItems(inner, origin.object.value(QStringLiteral("items")).toArray(), depth + 1))
+            if (!readItems(inner, origin.object.value(QStringLiteral("items")).toArray(), depth + 1, true))
                 return nullptr;
         }
         return table;
