@@ -627,3 +627,18 @@ TEST(FontSubstitutionTest, WindowsFacesResolveToInstalledCjkFaces)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ComponentTest, DestroyingTheFocusedComponentLeavesItsDocumentAlone)
+{
+    component->show();
+    QApplication::setActiveWindow(component.get());
+    component->pageView()->setFocus();
+    component->DocInsertText(QStringLiteral("焦点"));
+    ASSERT_TRUE(component->pageView()->hasFocus());
+    component.reset(); // losing focus while dying used to reach the already destroyed document
+    EXPECT_FALSE(component);
+}
+
+} // namespace

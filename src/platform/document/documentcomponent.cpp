@@ -114,7 +114,13 @@ DocumentComponent::DocumentComponent(Prompter *prompter, QWidget *parent)
     connect(&d->doc, &EwdDocument::modifiedChanged, this, &DocumentComponent::modifiedChanged);
 }
 
-DocumentComponent::~DocumentComponent() = default;
+DocumentComponent::~DocumentComponent()
+{
+    // The view and its text controls go first: leaving focus as the widget dies still reaches
+    // them, and the document they work on lives in d.
+    delete d->view;
+    d->view = nullptr;
+}
 
 EwdDocument &DocumentComponent::document() { return d->doc; }
 const EwdDocument &DocumentComponent::document() const { return d->doc; }
