@@ -12,6 +12,10 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -197,6 +201,37 @@ TEST_F(RenderTest, PdfHasEveryPageWithHeaderAndEachPageItsNumber)
         EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("第\\s*%1\\s*页").arg(page)))) << page;
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("末页\\s*3"))));
     EXPECT_TRUE(text.contains(QStringLiteral("第1段")));
+}
+
+TEST_F(RenderTest, PrintAndPreviewGoThroughTheRunnerWithThePagesOfTheView)
+{
+    corvalen::test::TestRunDir dir;
+    fillPages(2);
+    component->DocGetPageLayoutObject()->DocSetHeaderText(QStringLiteral("外科病历"), 1);
+    const QString pdf = dir.file(QStringLiteral("printed.pdf"));
+    int previewPages = -1;
+    QStringList titles;
+    component->setDialogRunner([&](QDialog &dialog) {
+        titles << dialog.windowTitle();
+        if (auto *print = qobject_cast<QPrintDialog *>(&dialog)) {
+            print->printer()->setOutputFormat(QPrinter::PdfFormat);
+            print->printer()->setOutputFileName(pdf);
+            return int(QDialog::Accepted);
+        }
+        if (auto *preview = qobject_cast<QPrintPreviewDialog *>(&dialog)) {
+            auto *widget = preview->findChild<QPrintPreviewWidget *>();
+            widget->updatePreview();
+            previewPages = widget->pageCount();
+        }
+        return int(QDialog::Rejected);
+    });
+    component->DocPrintPreview();
+    EXPECT_EQ(previewPages, 2);
+    component->DocPrint();
+    EXPECT_EQ(pdfPages(pdf), 2);
+    EXPECT_EQ(pdfText(pdf).count(QStringLiteral("外科病历")), 2);
+    component->DocPrintSetup();
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("打印预览"), QStringLiteral("打印"), QStringLiteral("打印设置")}));
 }
 
 TEST_F(RenderTest, DistributedAlignmentSpreadsTheLastLineJustifiedDoesNot)

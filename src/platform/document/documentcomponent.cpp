@@ -3,6 +3,7 @@
 #include "documentdialogs.h"
 #include "ewddocument.h"
 #include "ewdformat.h"
+#include "fonts.h"
 #include "pagerenderer.h"
 #include "pageview.h"
 #include "prompter.h"
@@ -107,6 +108,13 @@ DocumentComponent::DocumentComponent(Prompter *prompter, QWidget *parent)
       m_pageLayout(std::make_unique<PageLayoutObject>(*this)),
       m_documentObject(std::make_unique<DocumentObject>(*this)), m_tools(std::make_unique<ToolsObject>(*this))
 {
+    // The program installs the face substitutions at start; a component made without that (a tool,
+    // a test) must still show 宋体 and 仿宋 as Chinese text rather than boxes.
+    static const bool fontsInstalled = [] {
+        InstallFontSubstitutions();
+        return true;
+    }();
+    Q_UNUSED(fontsInstalled);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(d->view);
