@@ -22,6 +22,7 @@ class EwdDocument;
  *    footer=10">: page set-up, lengths in millimetres (margins left, top, right, bottom);
  *  - <link rel="stylesheet" href="病历样式.css">: a style sheet beside the source, applied to body,
  *    header and footer;
+ *  - <p>&nbsp;</p>: an empty writing line (the importer drops an empty paragraph; the space is removed);
  *  - HTML comments are notes for the maintainer and are dropped.
  * Placeholders ("{姓名}") are plain text and need no convention.
  */

@@ -32,7 +32,9 @@ namespace {
 
 QString sourceFolder()
 {
-    return QDir(qEnvironmentVariable("CORVALEN_SOURCE_DIR")).filePath(QStringLiteral("templates/格式模板"));
+    const QString fromEnvironment = qEnvironmentVariable("CORVALEN_SOURCE_DIR");
+    const QString source = fromEnvironment.isEmpty() ? QString::fromUtf8(CORVALEN_SOURCE_DIR) : fromEnvironment;
+    return QDir(source).filePath(QStringLiteral("templates/格式模板"));
 }
 
 struct Cell {
