@@ -20,6 +20,7 @@
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
@@ -148,6 +149,11 @@ const RefusedEdit refusedEdits[] = {
     {"ctrl+v", [](ComponentTest &, DocumentComponent &c) {
          QGuiApplication::clipboard()->setText(QStringLiteral("粘贴"));
          sendKey(c.pageView(), Qt::Key_V, {}, Qt::ControlModifier);
+     }},
+    {"input method", [](ComponentTest &, DocumentComponent &c) {
+         QInputMethodEvent commit;
+         commit.setCommitString(QStringLiteral("咳嗽"));
+         QApplication::sendEvent(c.pageView(), &commit);
      }},
     {"ctrl+x", [](ComponentTest &, DocumentComponent &c) { sendKey(c.pageView(), Qt::Key_X, {}, Qt::ControlModifier); }},
     {"ctrl+z", [](ComponentTest &, DocumentComponent &c) { sendKey(c.pageView(), Qt::Key_Z, {}, Qt::ControlModifier); }},
@@ -639,6 +645,29 @@ TEST_F(ComponentTest, DestroyingTheFocusedComponentLeavesItsDocumentAlone)
     ASSERT_TRUE(component->pageView()->hasFocus());
     component.reset(); // losing focus while dying used to reach the already destroyed document
     EXPECT_FALSE(component);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ComponentTest, ChineseInputMethodTypesAtTheCaretAndReportsItsPlace)
+{
+    component->show();
+    PageView *view = component->pageView();
+    view->setFocus();
+    QInputMethodEvent preedit(QStringLiteral("kesou"), {});
+    QApplication::sendEvent(view, &preedit);
+    EXPECT_TRUE(component->body()->isEmpty()) << "composition is not yet text";
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("咳嗽"));
+    QApplication::sendEvent(view, &commit);
+    EXPECT_EQ(component->body()->toPlainText(), QStringLiteral("咳嗽"));
+    // The candidate window opens beside the caret, inside the first page's text area.
+    const QRect caret = view->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    const QRect page = view->pageRect(0);
+    EXPECT_TRUE(page.contains(caret.center())) << caret.x() << "," << caret.y();
+    EXPECT_GT(caret.left(), page.left() + component->renderer().geometry().body.left() * view->scale() - 2);
 }
 
 } // namespace

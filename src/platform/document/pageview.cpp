@@ -208,6 +208,7 @@ void PageView::setEditable(bool editable)
     m_editable = editable;
     if (!editable)
         m_stroking = false;
+    setAttribute(Qt::WA_InputMethodEnabled, editable);
     updateInteraction();
 }
 
@@ -534,6 +535,11 @@ void PageView::focusOutEvent(QFocusEvent *event)
 
 void PageView::inputMethodEvent(QInputMethodEvent *event)
 {
+    // Qt's text control takes composed text whatever its interaction flags; read-only is ours.
+    if (!m_editable) {
+        event->ignore();
+        return;
+    }
     activeControl()->processEvent(event, QPointF(), viewport());
 }
 

@@ -58,6 +58,8 @@ public:
     /** Index of the page whose middle is nearest the middle of the viewport. */
     int currentPage() const;
     void ensureCursorVisible();
+    /** The caret rectangle an input method places its candidate window by, in viewport pixels. */
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 Q_SIGNALS:
     void zoomChanged(int percent);
@@ -77,7 +79,6 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
-    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;
