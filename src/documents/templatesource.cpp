@@ -193,6 +193,10 @@ bool placeBookmarks(doc::EwdDocument &document, QString &fault)
 
 bool buildTemplate(const QString &htmlPath, doc::EwdDocument &document, QString &fault)
 {
+    if (!document.isEditable()) {
+        fault = QStringLiteral("文档处于只读状态");
+        return false;
+    }
     QString html;
     if (!readUtf8(htmlPath, html, fault))
         return false;
@@ -294,7 +298,8 @@ bool BuildTemplateFromSource(const QString &htmlPath, doc::EwdDocument &document
     return fail(error, QStringLiteral("格式模板源文件“%1”：%2").arg(QFileInfo(htmlPath).fileName(), fault));
 }
 
-int BuildMissingFormatTemplates(const QString &sourceFolder, const QString &targetFolder, QString *error)
+int BuildMissingFormatTemplates(const QString &sourceFolder, const QString &targetFolder, QString *error,
+                                QStringList *writtenFiles)
 {
     const QDir source(sourceFolder);
     if (!source.exists()) {
@@ -326,6 +331,8 @@ int BuildMissingFormatTemplates(const QString &sourceFolder, const QString &targ
             continue;
         }
         ++written;
+        if (writtenFiles)
+            writtenFiles->append(QFileInfo(targetPath).fileName());
     }
     if (!failures.isEmpty()) {
         fail(error, failures.join(QLatin1Char('\n')));

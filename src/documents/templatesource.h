@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace corvalen {
 
@@ -40,8 +41,10 @@ bool BuildTemplateFromSource(const QString &htmlPath, doc::EwdDocument &document
  * lacks (creating the folder when needed). An existing .ewd is never replaced, so a ward's edited
  * template is kept. Returns the number of files written, or -1 when the source folder cannot be
  * read or any source fails to build or save; the others are still written, and error lists every
- * failure, one per line.
+ * failure, one per line. writtenFiles, when given, receives the name of every file written
+ * ("病程记录.ewd"), in the order written.
  */
-int BuildMissingFormatTemplates(const QString &sourceFolder, const QString &targetFolder, QString *error);
+int BuildMissingFormatTemplates(const QString &sourceFolder, const QString &targetFolder, QString *error,
+                                QStringList *writtenFiles = nullptr);
 
 } // namespace corvalen

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
@@ -165,6 +166,19 @@ TEST_F(FormatTemplates, EveryTemplateIsBuiltAndReopens)
         const doc::LoadResult loaded = doc::loadEwdFile(target(QString::fromUtf8(c.stem)), document);
         ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
         EXPECT_EQ(document.pageSetup().paper, QPageSize::A4);
+        // Text in 宋体, titles and headings in 黑体, and a title of a printed record's size.
+        double largestHeading = 0;
+        for (QTextBlock block = document.body()->begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat format = it.fragment().charFormat();
+                const QString face = format.fontFamilies().toStringList().value(0, QStringLiteral("宋体"));
+                EXPECT_TRUE(face == QStringLiteral("宋体") || face == QStringLiteral("黑体")) << face.toStdString();
+                if (face == QStringLiteral("黑体"))
+                    largestHeading = qMax(largestHeading, format.fontPointSize());
+            }
+        }
+        EXPECT_GE(largestHeading, 16);
+        EXPECT_LE(largestHeading, 18);
         EXPECT_FALSE(document.body()->toPlainText().contains(QStringLiteral("[[")));
     }
 }
@@ -249,7 +263,9 @@ TEST_F(FormatTemplates, SecondBuildWritesNothingAndKeepsAnEditedTemplate)
     }
     QFile::remove(QDir(folder).filePath(QStringLiteral("出院证明.ewd")));
 
-    EXPECT_EQ(BuildMissingFormatTemplates(sourceFolder(), folder, &error), 1) << error.toStdString();
+    QStringList written;
+    EXPECT_EQ(BuildMissingFormatTemplates(sourceFolder(), folder, &error, &written), 1) << error.toStdString();
+    EXPECT_EQ(written, QStringList{QStringLiteral("出院证明.ewd")});
     EXPECT_EQ(BuildMissingFormatTemplates(sourceFolder(), folder, &error), 0) << error.toStdString();
     doc::EwdDocument document;
     ASSERT_TRUE(doc::loadEwdFile(edited, document).ok);
