@@ -101,7 +101,7 @@ std::optional<Criterion> DoctorFilter(bool wholeDepartment, const QString &docto
 PatientListModel::PatientListModel(QObject *parent) : QAbstractTableModel(parent)
 {
     for (int i = 0; i < 6; ++i)
-        m_icons[static_cast<std::size_t>(i)] = PatientListIcon(i);
+        m_pictures[static_cast<std::size_t>(i)] = PatientListIcon(i);
 }
 
 int PatientListModel::rowCount(const QModelIndex &parent) const
@@ -123,7 +123,7 @@ QVariant PatientListModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole: return itemText(index.row());
     case Qt::DecorationRole:
-        return m_icons[static_cast<std::size_t>(iconIndex(index.row()))];
+        return m_pictures[static_cast<std::size_t>(iconIndex(index.row()))];
     default: return {};
     }
 }
@@ -134,7 +134,7 @@ void PatientListModel::clear()
         return;
     beginResetModel();
     m_rows.clear();
-    m_numbers.clear();
+    m_icons.clear();
     endResetModel();
 }
 
@@ -143,10 +143,10 @@ void PatientListModel::setRows(std::vector<PatientListRow> rows, ListText text)
     beginResetModel();
     m_rows = std::move(rows);
     m_text = text;
-    m_numbers.clear();
-    m_numbers.reserve(m_rows.size());
+    m_icons.clear();
+    m_icons.reserve(m_rows.size());
     for (const PatientListRow &row : m_rows)
-        m_numbers.push_back(QString::number(row.inpatientNumber));
+        m_icons.push_back(static_cast<qint8>(ListIconIndex(row.sex, row.age)));
     endResetModel();
 }
 
@@ -154,7 +154,7 @@ QString PatientListModel::numberText(int row) const
 {
     if (row < 0 || row >= rowCount())
         return {};
-    return m_numbers[static_cast<std::size_t>(row)];
+    return QString::number(m_rows[static_cast<std::size_t>(row)].inpatientNumber);
 }
 
 QString PatientListModel::itemText(int row) const
@@ -169,8 +169,7 @@ int PatientListModel::iconIndex(int row) const
 {
     if (row < 0 || row >= rowCount())
         return -1;
-    const PatientListRow &r = m_rows[static_cast<std::size_t>(row)];
-    return ListIconIndex(r.sex, r.age);
+    return m_icons[static_cast<std::size_t>(row)];
 }
 
 void FillPatientList(RecordSet &set, DbConnection &connection, PatientListModel &model,
@@ -187,7 +186,9 @@ void FillPatientList(RecordSet &set, DbConnection &connection, PatientListModel 
         DbReadText(set, QStringLiteral("姓名"), row.name);
         DbReadText(set, QStringLiteral("性别"), row.sex);
         DbReadInt(set, QStringLiteral("年龄"), row.age);
-        DbReadText(set, QStringLiteral("诊断"), row.diagnosis);
+        // The diagnosis is shown only by the diagnosis variant; the name list never reads it back.
+        if (text == ListText::Diagnosis)
+            DbReadText(set, QStringLiteral("诊断"), row.diagnosis);
         rows.push_back(std::move(row));
         DbMoveNext(set);
     }

@@ -50,7 +50,7 @@ struct PatientListRow {
     QString name;
     QString sex;
     int age = 0;
-    QString diagnosis;
+    QString diagnosis;          // read by the diagnosis variant only
 };
 
 /** Column 0: text and icon of a tree item; column 1: the inpatient number as decimal text. */
@@ -77,9 +77,9 @@ public:
 
 private:
     std::vector<PatientListRow> m_rows;
-    std::vector<QString> m_numbers;
+    std::vector<qint8> m_icons; // image index per row
     ListText m_text = ListText::Name;
-    std::array<QIcon, 6> m_icons;
+    std::array<QIcon, 6> m_pictures;
 };
 
 /**
