@@ -527,6 +527,13 @@ TEST_F(ComponentTest, ClipboardCutCopyPasteRichAndPlain)
     QGuiApplication::clipboard()->setText(QStringLiteral("纯文本"));
     component->DocPaste();
     EXPECT_TRUE(component->body()->toPlainText().contains(QStringLiteral("纯文本")));
+    // a picture on the clipboard (a screenshot) is embedded, not linked
+    QImage shot(30, 20, QImage::Format_RGB32);
+    shot.fill(Qt::green);
+    QGuiApplication::clipboard()->setImage(shot);
+    component->DocPaste();
+    ASSERT_EQ(component->document().pictureNames().size(), 1);
+    EXPECT_EQ(component->document().picture(component->document().pictureNames().first()).size(), shot.size());
 }
 
 // ---------------------------------------------------------------------------------------------

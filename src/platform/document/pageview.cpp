@@ -6,7 +6,9 @@
 #include <QtWidgets/private/qwidgettextcontrol_p.h>
 
 #include <QAbstractTextDocumentLayout>
+#include <QImage>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
@@ -36,6 +38,43 @@ private:
     QList<PenStroke> m_after;
 };
 
+/**
+ * Qt's text control, plus pictures from the clipboard or a drop: a screenshot pasted into a record
+ * is embedded in the document, so it is saved with it and prints.
+ */
+class RecordTextControl : public QWidgetTextControl {
+public:
+    RecordTextControl(EwdDocument &doc, QTextDocument *text, QObject *parent)
+        : QWidgetTextControl(text, parent), m_doc(doc)
+    {
+    }
+    bool canInsertFromMimeData(const QMimeData *source) const override
+    {
+        return source->hasImage() || QWidgetTextControl::canInsertFromMimeData(source);
+    }
+    void insertFromMimeData(const QMimeData *source) override
+    {
+        if (!(textInteractionFlags() & Qt::TextEditable))
+            return;
+        if (source->hasImage() && !source->hasHtml()) {
+            const QImage image = qvariant_cast<QImage>(source->imageData());
+            const QString name = image.isNull() ? QString() : m_doc.addPicture(image);
+            if (!name.isEmpty()) {
+                QTextCursor c = textCursor();
+                c.beginEditBlock();
+                insertPicture(c, name);
+                c.endEditBlock();
+                setTextCursor(c);
+                return;
+            }
+        }
+        QWidgetTextControl::insertFromMimeData(source);
+    }
+
+private:
+    EwdDocument &m_doc;
+};
+
 } // namespace
 
 PageView::PageView(EwdDocument &doc, PageRenderer &renderer, QWidget *parent)
@@ -49,9 +88,9 @@ PageView::PageView(EwdDocument &doc, PageRenderer &renderer, QWidget *parent)
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setAutoFillBackground(false);
 
-    m_body = new QWidgetTextControl(doc.body(), this);
-    m_header = new QWidgetTextControl(doc.header(), this);
-    m_footer = new QWidgetTextControl(doc.footer(), this);
+    m_body = new RecordTextControl(doc, doc.body(), this);
+    m_header = new RecordTextControl(doc, doc.header(), this);
+    m_footer = new RecordTextControl(doc, doc.footer(), this);
     const std::pair<QWidgetTextControl *, Area> controls[] = {{m_body, Body}, {m_header, Header}, {m_footer, Footer}};
     for (auto [c, area] : controls) {
         const Area a = area;
