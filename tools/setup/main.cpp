@@ -2,6 +2,7 @@
 // what is missing, so it is safe to run over a ward's working installation after every update.
 #include "platform/installation.h"
 #include "platform/settings.h"
+#include "documents/templatesource.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,6 +20,15 @@ QString findDataDirectory(const QString &given)
     if (QFileInfo(besideProgram).isDir())
         return besideProgram;
     return QString::fromUtf8(CORVALEN_DATA_DIR);
+}
+
+QString findTemplatesDirectory(const QString &dataDirectory)
+{
+    // The template sources travel beside the data folder, in the source tree and in a packaged copy.
+    const QString beside = QDir(dataDirectory).filePath(QStringLiteral("../templates"));
+    if (QFileInfo(beside).isDir())
+        return QDir::cleanPath(beside);
+    return QString::fromUtf8(CORVALEN_TEMPLATES_DIR);
 }
 
 } // namespace
@@ -40,8 +50,23 @@ int main(int argc, char **argv)
     const corvalen::Settings settings = corvalen::Settings::load(runDirectory);
     QString error;
     corvalen::InstallReport report;
-    const bool ok = corvalen::InstallRunDirectory(runDirectory, dataDirectory, settings.databasePassword, &error,
+    bool ok = corvalen::InstallRunDirectory(runDirectory, dataDirectory, settings.databasePassword, &error,
                                                   &report);
+
+    // Format templates are built from their sources only where the .ewd is missing: a ward's edited
+    // template is never replaced.
+    QStringList writtenTemplates;
+    if (ok) {
+        QString templateError;
+        const int built = corvalen::BuildMissingFormatTemplates(
+            QDir(findTemplatesDirectory(dataDirectory)).filePath(QStringLiteral("格式模板")),
+            QDir(runDirectory).filePath(QStringLiteral("格式模板")), &templateError, &writtenTemplates);
+        if (built < 0) {
+            ok = false;
+            error = templateError;
+        }
+    }
+    report.copiedFiles += writtenTemplates;
 
     out << "运行目录：" << runDirectory << "\n";
     for (const QString &name : report.createdDatabases)
