@@ -143,6 +143,24 @@ TEST_F(RenderTest, PageSetupChangesPaperAndPagination)
     EXPECT_GT(component->renderer().pageCount(), 3);
 }
 
+TEST_F(RenderTest, TallHeaderOrFooterPushesTheBodyInsteadOfCoveringIt)
+{
+    const PageGeometry plain = component->renderer().geometry();
+    component->DocGetPageLayoutObject()->DocSetHeaderText(
+        QStringLiteral("某某医院\r\n姓名：张三  住院号：123\r\n科别：内科\r\n床号：5\r\n诊断：肺炎\r\n主管：李四"), 1);
+    component->DocGetPageLayoutObject()->DocSetFooterText(QStringLiteral("一\r二\r三\r四\r五\r六"), 1);
+    const PageRenderer &r = component->renderer();
+    const PageGeometry g = r.geometry();
+    EXPECT_GT(g.body.top(), plain.body.top());
+    EXPECT_GE(g.body.top(), r.headerRect().bottom());
+    EXPECT_LE(g.body.bottom(), r.footerRect().top());
+    EXPECT_NEAR(component->body()->pageSize().height(), g.body.height(), 0.01);
+    // and back when the header is emptied
+    component->DocGetPageLayoutObject()->DocSetHeaderText(QString(), 1);
+    component->DocGetPageLayoutObject()->DocSetFooterText(QString(), 1);
+    EXPECT_EQ(component->renderer().geometry(), plain);
+}
+
 TEST_F(RenderTest, RenderedPageCarriesHeaderFooterWatermarkAndOwnPageNumber)
 {
     fillPages(2);

@@ -104,7 +104,7 @@ protected:
     }
 };
 
-PageGeometry PageGeometry::fromSetup(const PageSetup &setup)
+PageGeometry PageGeometry::fromSetup(const PageSetup &setup, double headerHeight, double footerHeight)
 {
     PageGeometry g;
     QSizeF mm = QPageSize(setup.paper).size(QPageSize::Millimeter);
@@ -114,6 +114,13 @@ PageGeometry PageGeometry::fromSetup(const PageSetup &setup)
     const QMarginsF m = setup.marginsMm * PointsPerMm;
     // Margins that leave no room are narrowed so that a page always holds a line.
     double left = m.left(), right = m.right(), top = m.top(), bottom = m.bottom();
+    constexpr double gap = 6; // between a header or footer and the body
+    const double headerTop = qBound(0.0, setup.headerDistanceMm * PointsPerMm, top);
+    const double footerDistance = qBound(0.0, setup.footerDistanceMm * PointsPerMm, bottom);
+    if (headerHeight > 0)
+        top = qMax(top, headerTop + headerHeight + gap);
+    if (footerHeight > 0)
+        bottom = qMax(bottom, footerDistance + footerHeight + gap);
     if (left + right > g.paper.width() - 36) {
         const double f = (g.paper.width() - 36) / qMax(1.0, left + right);
         left *= f;
@@ -129,8 +136,8 @@ PageGeometry PageGeometry::fromSetup(const PageSetup &setup)
     const double width = std::floor((g.paper.width() - left - right) * 64) / 64;
     const double height = std::floor((g.paper.height() - top - bottom) * 64) / 64;
     g.body = QRectF(left, top, width, height);
-    g.headerTop = qBound(0.0, setup.headerDistanceMm * PointsPerMm, top);
-    g.footerBottom = g.paper.height() - qBound(0.0, setup.footerDistanceMm * PointsPerMm, bottom);
+    g.headerTop = qMin(headerTop, top);
+    g.footerBottom = g.paper.height() - qMin(footerDistance, bottom);
     return g;
 }
 
@@ -147,12 +154,13 @@ PageRenderer::PageRenderer(EwdDocument &doc, QObject *parent)
         connect(text->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
                 &PageRenderer::layoutChanged);
     }
+    for (QTextDocument *text : {doc.header(), doc.footer()}) {
+        connect(text->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+                &PageRenderer::refreshGeometry);
+        connect(text, &QTextDocument::contentsChanged, this, &PageRenderer::refreshGeometry);
+    }
     connect(&doc, &EwdDocument::decorationChanged, this, [this] {
-        if (PageGeometry::fromSetup(m_doc.pageSetup()).paper != m_geometry.paper
-            || PageGeometry::fromSetup(m_doc.pageSetup()).body != m_geometry.body
-            || PageGeometry::fromSetup(m_doc.pageSetup()).headerTop != m_geometry.headerTop
-            || PageGeometry::fromSetup(m_doc.pageSetup()).footerBottom != m_geometry.footerBottom)
-            applyGeometry();
+        refreshGeometry();
         Q_EMIT layoutChanged();
     });
     prepare();
@@ -184,11 +192,36 @@ void PageRenderer::setUpText(QTextDocument *text, bool paginated)
     text->setModified(wasModified);
 }
 
+PageGeometry PageRenderer::computeGeometry()
+{
+    // Header and footer are as wide as the body, which the top and bottom margins do not change.
+    const PageGeometry plain = PageGeometry::fromSetup(m_doc.pageSetup());
+    auto height = [&](QTextDocument *text) {
+        if (text->pageSize().width() != plain.body.width())
+            text->setPageSize(QSizeF(plain.body.width(), -1));
+        return text->isEmpty() ? 0.0 : text->documentLayout()->documentSize().height();
+    };
+    return PageGeometry::fromSetup(m_doc.pageSetup(), height(m_doc.header()), height(m_doc.footer()));
+}
+
+void PageRenderer::refreshGeometry()
+{
+    if (m_inGeometry)
+        return;
+    if (computeGeometry() != m_geometry) {
+        applyGeometry();
+        Q_EMIT layoutChanged();
+    }
+}
+
 void PageRenderer::applyGeometry()
 {
+    if (m_inGeometry)
+        return;
+    m_inGeometry = true;
     // Setting the layout up is no edit of the record: its modified flag stays as it was.
     const bool wasModified = m_doc.isModified();
-    m_geometry = PageGeometry::fromSetup(m_doc.pageSetup());
+    m_geometry = computeGeometry();
     m_pageNumbers->bodyHeight = m_geometry.body.height();
     // A new text width re-breaks every line, so the spacing of distributed last lines is stale.
     for (QTextDocument *text : {m_doc.body(), m_doc.header(), m_doc.footer()}) {
@@ -203,6 +236,7 @@ void PageRenderer::applyGeometry()
     m_distributeDirty = true;
     if (m_doc.isModified() != wasModified)
         m_doc.setModified(wasModified);
+    m_inGeometry = false;
 }
 
 void PageRenderer::prepare()

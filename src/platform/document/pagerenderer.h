@@ -27,7 +27,12 @@ struct PageGeometry {
     QRectF body;        ///< the text area inside the margins
     double headerTop = 0;    ///< top of the header's first line
     double footerBottom = 0; ///< bottom of the footer's last line
-    static PageGeometry fromSetup(const PageSetup &setup);
+    /**
+     * A header or footer taller than its margin pushes the body away from it, as in a word
+     * processor, rather than being overprinted.
+     */
+    static PageGeometry fromSetup(const PageSetup &setup, double headerHeight = 0, double footerHeight = 0);
+    bool operator==(const PageGeometry &) const = default;
 };
 
 /** Paint contexts of the caret and selection, per text document; defaults draw neither. */
@@ -87,6 +92,8 @@ Q_SIGNALS:
 
 private:
     void applyGeometry();
+    void refreshGeometry();
+    PageGeometry computeGeometry();
     void setUpText(QTextDocument *text, bool paginated);
     void onContentsChange(QTextDocument *text, int position, int removed, int added);
     void distribute(QTextDocument *text) const;
@@ -101,6 +108,7 @@ private:
     std::unique_ptr<LayoutDevice> m_device;
     detail::PageNumberObject *m_pageNumbers = nullptr;
     bool m_distributing = false;
+    bool m_inGeometry = false;
     mutable bool m_distributeDirty = true;
 };
 
