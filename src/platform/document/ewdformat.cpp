@@ -265,6 +265,61 @@ std::optional<QVariant> decodeProperty(int key, const QJsonValue &value, int dep
     return std::nullopt;
 }
 
+// Enumerations and counts among the properties: Qt looks some of them up in tables (the HTML writer
+// names border styles by index), so a value out of range is dropped, never passed on.
+struct PropertyRange {
+    int key;
+    int min;
+    int max;
+};
+constexpr PropertyRange propertyRanges[] = {
+    {QTextFormat::CssFloat, 0, 2},
+    {QTextFormat::LayoutDirection, 0, 2},
+    {QTextFormat::BlockIndent, 0, 100},
+    {QTextFormat::LineHeightType, 0, 4},
+    {QTextFormat::HeadingLevel, 0, 6},
+    {QTextFormat::BlockQuoteLevel, 0, 100},
+    {QTextFormat::BlockMarker, 0, 2},
+    {QTextFormat::FontCapitalization, 0, 4},
+    {QTextFormat::FontStyleHint, 0, 8},
+    {QTextFormat::FontStyleStrategy, 0, 0xffff},
+    {QTextFormat::FontHintingPreference, 0, 3},
+    {QTextFormat::FontLetterSpacingType, 0, 1},
+    {QTextFormat::OldFontLetterSpacingType, 0, 1},
+    {QTextFormat::FontStretch, 0, 4000},
+    {QTextFormat::OldFontStretch, 0, 4000},
+    {QTextFormat::FontSizeAdjustment, -5, 5},
+    {QTextFormat::FontWeight, 1, 1000},
+    {QTextFormat::FontPixelSize, 1, 2000},
+    {QTextFormat::TextVerticalAlignment, 0, 8},
+    {QTextFormat::TextUnderlineStyle, 0, 7},
+    {QTextFormat::ListStyle, -8, 0},
+    {QTextFormat::ListIndent, 0, 100},
+    {QTextFormat::FrameBorderStyle, 0, QTextFrameFormat::BorderStyle_Outset},
+    {QTextFormat::PageBreakPolicy, 0, 0x111},
+    {QTextFormat::TableColumns, 0, MaxTableColumns},
+    {QTextFormat::TableHeaderRowCount, 0, MaxTableRows},
+    {QTextFormat::TableCellRowSpan, 1, MaxTableRows},
+    {QTextFormat::TableCellColumnSpan, 1, MaxTableColumns},
+    {QTextFormat::TableCellTopBorderStyle, 0, QTextFrameFormat::BorderStyle_Outset},
+    {QTextFormat::TableCellBottomBorderStyle, 0, QTextFrameFormat::BorderStyle_Outset},
+    {QTextFormat::TableCellLeftBorderStyle, 0, QTextFrameFormat::BorderStyle_Outset},
+    {QTextFormat::TableCellRightBorderStyle, 0, QTextFrameFormat::BorderStyle_Outset},
+};
+
+bool inRange(int key, const QVariant &value)
+{
+    for (const PropertyRange &range : propertyRanges) {
+        if (range.key == key) {
+            if (value.metaType().id() != QMetaType::Int)
+                return false;
+            const int v = value.toInt();
+            return v >= range.min && v <= range.max;
+        }
+    }
+    return true;
+}
+
 QJsonObject encodeFormat(const QTextFormat &format)
 {
     QJsonObject properties;
@@ -292,7 +347,7 @@ QTextFormat decodeFormat(const QJsonObject &object)
         const int key = it.key().toInt(&isNumber);
         if (!isNumber || key == QTextFormat::ObjectIndex || key < 0)
             continue;
-        if (auto value = decodeProperty(key, it.value()))
+        if (auto value = decodeProperty(key, it.value()); value && inRange(key, *value))
             format.setProperty(key, *value);
     }
     return format;
@@ -300,29 +355,78 @@ QTextFormat decodeFormat(const QJsonObject &object)
 
 // ---- writing a text document
 
+// Written as JSON text directly: a record's structure has tens of thousands of items, and building
+// them as QJsonObjects first costs more than Qt's own HTML writer. Only the few formats go through
+// QJsonDocument.
 class StructureWriter {
 public:
     explicit StructureWriter(const QTextDocument *doc) : m_doc(doc), m_all(doc->allFormats()) {}
 
-    QJsonObject write()
+    QByteArray write()
     {
-        QJsonObject result;
-        result.insert(QStringLiteral("root"), formatRef(m_doc->rootFrame()->formatIndex()));
-        result.insert(QStringLiteral("items"), frameItems(m_doc->rootFrame()->begin()));
-        result.insert(QStringLiteral("formats"), m_formats);
-        result.insert(QStringLiteral("lists"), m_listFormats);
-        result.insert(QStringLiteral("chars"), m_doc->characterCount());
+        QByteArray items;
+        items.reserve(m_doc->characterCount() * 2 + 1024);
+        frameItems(items, m_doc->rootFrame()->begin());
+        const int root = formatRef(m_doc->rootFrame()->formatIndex());
+
+        QByteArray out;
+        out.reserve(items.size() + m_formats.size() * 200 + 512);
+        out += "{\"chars\":" + QByteArray::number(m_doc->characterCount());
         const QFont font = m_doc->defaultFont();
-        result.insert(QStringLiteral("defaultFont"),
-                      QJsonObject{{QStringLiteral("families"), QJsonArray::fromStringList(font.families())},
-                                  {QStringLiteral("size"), font.pointSizeF()},
-                                  {QStringLiteral("weight"), int(font.weight())},
-                                  {QStringLiteral("italic"), font.italic()}});
-        result.insert(QStringLiteral("margin"), m_doc->documentMargin());
-        return result;
+        const QJsonObject fontObject{{QStringLiteral("families"), QJsonArray::fromStringList(font.families())},
+                                     {QStringLiteral("size"), font.pointSizeF()},
+                                     {QStringLiteral("weight"), int(font.weight())},
+                                     {QStringLiteral("italic"), font.italic()}};
+        out += ",\"defaultFont\":" + QJsonDocument(fontObject).toJson(QJsonDocument::Compact);
+        out += ",\"formats\":[";
+        for (qsizetype i = 0; i < m_formats.size(); ++i) {
+            if (i > 0)
+                out += ',';
+            out += QJsonDocument(m_formats.at(i)).toJson(QJsonDocument::Compact);
+        }
+        out += "],\"items\":";
+        out += items;
+        out += ",\"lists\":[";
+        for (qsizetype i = 0; i < m_listFormats.size(); ++i) {
+            if (i > 0)
+                out += ',';
+            out += QByteArray::number(m_listFormats.at(i));
+        }
+        out += "],\"margin\":" + QByteArray::number(m_doc->documentMargin(), 'g', QLocale::FloatingPointShortest);
+        out += ",\"root\":" + QByteArray::number(root) + '}';
+        return out;
     }
 
 private:
+    static void string(QByteArray &out, const QString &text)
+    {
+        out += '"';
+        const QByteArray utf8 = text.toUtf8();
+        for (char ch : utf8) {
+            const auto byte = static_cast<unsigned char>(ch);
+            if (ch == '"' || ch == '\\') {
+                out += '\\';
+                out += ch;
+            } else if (byte < 0x20) {
+                static const char hex[] = "0123456789abcdef";
+                out += "\\u00";
+                out += hex[byte >> 4];
+                out += hex[byte & 15];
+            } else {
+                out += ch;
+            }
+        }
+        out += '"';
+    }
+
+    static void key(QByteArray &out, const char *name, int value)
+    {
+        out += '"';
+        out += name;
+        out += "\":";
+        out += QByteArray::number(value);
+    }
+
     int formatRef(int index)
     {
         auto it = m_refs.constFind(index);
@@ -345,70 +449,100 @@ private:
         return ref;
     }
 
-    QJsonArray frameItems(QTextFrame::iterator it)
+    void frameItems(QByteArray &out, QTextFrame::iterator it)
     {
-        QJsonArray items;
+        out += '[';
+        bool first = true;
         for (; !it.atEnd(); ++it) {
+            if (!first)
+                out += ',';
+            first = false;
             if (QTextFrame *frame = it.currentFrame())
-                items.append(frameItem(frame));
+                frameItem(out, frame);
             else
-                items.append(blockItem(it.currentBlock()));
+                blockItem(out, it.currentBlock());
         }
-        return items;
+        out += ']';
     }
 
-    QJsonObject blockItem(const QTextBlock &block)
+    void blockItem(QByteArray &out, const QTextBlock &block)
     {
-        QJsonObject item{{QStringLiteral("b"), formatRef(block.blockFormatIndex())},
-                         {QStringLiteral("c"), formatRef(block.charFormatIndex())}};
-        QJsonArray runs;
+        out += '{';
+        key(out, "b", formatRef(block.blockFormatIndex()));
+        out += ',';
+        key(out, "c", formatRef(block.charFormatIndex()));
+        if (QTextList *list = block.textList()) {
+            out += ',';
+            key(out, "l", listRef(list));
+        }
+        bool first = true;
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
-            runs.append(fragment.text());
-            runs.append(formatRef(fragment.charFormatIndex()));
+            out += first ? ",\"r\":[" : ",";
+            first = false;
+            string(out, fragment.text());
+            out += ',' + QByteArray::number(formatRef(fragment.charFormatIndex()));
         }
-        if (!runs.isEmpty())
-            item.insert(QStringLiteral("r"), runs);
-        if (QTextList *list = block.textList())
-            item.insert(QStringLiteral("l"), listRef(list));
-        return item;
+        if (!first)
+            out += ']';
+        out += '}';
     }
 
-    QJsonObject frameItem(QTextFrame *frame)
+    void frameItem(QByteArray &out, QTextFrame *frame)
     {
         auto *table = qobject_cast<QTextTable *>(frame);
-        if (!table)
-            return {{QStringLiteral("frame"), formatRef(frame->formatIndex())},
-                    {QStringLiteral("items"), frameItems(frame->begin())}};
-        QJsonArray cells;
+        if (!table) {
+            out += '{';
+            key(out, "frame", formatRef(frame->formatIndex()));
+            out += ",\"items\":";
+            frameItems(out, frame->begin());
+            out += '}';
+            return;
+        }
+        out += '{';
+        key(out, "table", formatRef(table->formatIndex()));
+        out += ',';
+        key(out, "rows", table->rows());
+        out += ',';
+        key(out, "cols", table->columns());
+        out += ",\"cells\":[";
+        bool first = true;
         for (int row = 0; row < table->rows(); ++row) {
             for (int column = 0; column < table->columns(); ++column) {
                 const QTextTableCell cell = table->cellAt(row, column);
                 if (!cell.isValid() || cell.row() != row || cell.column() != column)
                     continue;
-                QJsonObject c{{QStringLiteral("r"), row},
-                              {QStringLiteral("c"), column},
-                              {QStringLiteral("f"), formatRef(cell.tableCellFormatIndex())},
-                              {QStringLiteral("items"), frameItems(cell.begin())}};
-                if (cell.rowSpan() > 1)
-                    c.insert(QStringLiteral("rs"), cell.rowSpan());
-                if (cell.columnSpan() > 1)
-                    c.insert(QStringLiteral("cs"), cell.columnSpan());
-                cells.append(c);
+                if (!first)
+                    out += ',';
+                first = false;
+                out += '{';
+                key(out, "r", row);
+                out += ',';
+                key(out, "c", column);
+                if (cell.rowSpan() > 1) {
+                    out += ',';
+                    key(out, "rs", cell.rowSpan());
+                }
+                if (cell.columnSpan() > 1) {
+                    out += ',';
+                    key(out, "cs", cell.columnSpan());
+                }
+                out += ',';
+                key(out, "f", formatRef(cell.tableCellFormatIndex()));
+                out += ",\"items\":";
+                frameItems(out, cell.begin());
+                out += '}';
             }
         }
-        return {{QStringLiteral("table"), formatRef(table->formatIndex())},
-                {QStringLiteral("rows"), table->rows()},
-                {QStringLiteral("cols"), table->columns()},
-                {QStringLiteral("cells"), cells}};
+        out += "]}";
     }
 
     const QTextDocument *m_doc;
     const QList<QTextFormat> m_all;
     QHash<int, int> m_refs;
     QHash<QTextList *, int> m_lists;
-    QJsonArray m_formats;
-    QJsonArray m_listFormats;
+    QList<QJsonObject> m_formats;
+    QList<int> m_listFormats;
 };
 
 // ---- reading a text document
@@ -910,7 +1044,7 @@ QByteArray ewdData(const EwdDocument &doc)
     const QPair<QTextDocument *, QString> parts[] = {
         {doc.body(), BodyEntry}, {doc.header(), HeaderEntry}, {doc.footer(), FooterEntry}};
     for (const auto &part : parts)
-        entries.append({part.second, QJsonDocument(StructureWriter(part.first).write()).toJson(QJsonDocument::Compact)});
+        entries.append({part.second, StructureWriter(part.first).write()});
     entries.append({BodyHtmlEntry, doc.body()->toHtml().toUtf8()});
     entries.append({HeaderHtmlEntry, doc.header()->toHtml().toUtf8()});
     entries.append({FooterHtmlEntry, doc.footer()->toHtml().toUtf8()});
