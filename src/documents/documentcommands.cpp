@@ -1,0 +1,319 @@
+#include "documentcommands.h"
+
+#include "documentcomponent.h"
+#include "ewdformat.h"
+#include "programvalues.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace corvalen {
+
+CommonFileDialog::CommonFileDialog(QObject *parent) : QObject(parent)
+{
+    setObjectName(objectNameInForm());
+}
+
+Prompter::FileAnswer CommonFileDialog::show(Prompter &prompter, QWidget *parent) const
+{
+    return mode == Mode::Open ? prompter.openFile(parent, settings) : prompter.saveFile(parent, settings);
+}
+
+std::optional<int> ZoomFromComboText(const QString &text)
+{
+    if (text == kZoomCaption)
+        return std::nullopt;
+    // The number the text starts with, as a typed "80%" still means 80; a text that starts with no
+    // number asks for no zoom at all rather than the smallest one.
+    static const QRegularExpression leadingNumber(
+        QStringLiteral("^\\s*([+-]?(?:\\d+(?:\\.\\d*)?|\\.\\d+))"));
+    const QRegularExpressionMatch match = leadingNumber.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double value = match.captured(1).toDouble(&ok);
+    if (!ok || !std::isfinite(value) || std::fabs(value) > 1e6)
+        return std::nullopt;
+    return static_cast<int>(std::trunc(value));
+}
+
+QString SaveAsPath(const QString &chosenPath)
+{
+    return chosenPath + QStringLiteral(".ewd");
+}
+
+DocumentCommands::DocumentCommands(DocumentCommandContext context, QObject *parent)
+    : QObject(parent), m_context(std::move(context))
+{
+    setObjectName(QStringLiteral("DocumentCommands"));
+    Q_ASSERT(m_context.component && m_context.prompter && m_context.fileDialog
+             && m_context.watermarkItem && m_context.zoomCombo && m_context.values
+             && m_context.documentShown && m_context.dischargedListShown);
+}
+
+bool DocumentCommands::documentShown() const
+{
+    return m_context.documentShown();
+}
+
+bool DocumentCommands::documentEditable() const
+{
+    return documentShown() && !m_context.dischargedListShown();
+}
+
+// 文件 ------------------------------------------------------------------------------------------
+
+void DocumentCommands::OnMenuOpen()
+{
+    if (!documentShown()) {
+        m_context.prompter->message(m_context.parent, kDocumentNotOpenMessage);
+        return;
+    }
+    CommonFileDialog &dialog = *m_context.fileDialog;
+    dialog.mode = CommonFileDialog::Mode::Open;
+    dialog.settings.filter = kOpenFileFilter;
+    dialog.settings.title = kOpenFileTitle;
+    // The initial folder stays what the last command set, so 打开 starts where the user last was.
+    const Prompter::FileAnswer answer = dialog.show(*m_context.prompter, m_context.parent);
+    if (!answer.accepted || answer.path.isEmpty())
+        return;
+    // The opened file stands in for the current record until it is saved; the flag says nothing
+    // about it either way, so it is left as the record had it.
+    const bool modified = m_context.component->isModified();
+    m_context.component->DocOpenFile(answer.path);
+    m_context.component->DocSetModified(modified);
+}
+
+void DocumentCommands::OnMenuSaveAs()
+{
+    if (!documentShown())
+        return;
+    CommonFileDialog &dialog = *m_context.fileDialog;
+    dialog.mode = CommonFileDialog::Mode::Save;
+    dialog.settings.filter = kSaveAsFilter;
+    dialog.settings.title = kSaveAsTitle;
+    const Prompter::FileAnswer answer = dialog.show(*m_context.prompter, m_context.parent);
+    if (!answer.accepted || answer.path.isEmpty())
+        return;
+    const QString path = SaveAsPath(answer.path);
+    // Written through the file format so that the result is known: a doctor told "saved" must find
+    // the file, and a failed write keeps the document marked as changed.
+    const doc::SaveResult saved = doc::saveEwdFile(path, m_context.component->document());
+    if (!saved) {
+        m_context.prompter->message(m_context.parent, saved.error);
+        return;
+    }
+    m_context.prompter->message(m_context.parent, kFileSavedMessage);
+    m_context.component->DocSetModified(false);
+}
+
+void DocumentCommands::OnMenuPageSetup()
+{
+    if (documentEditable())
+        m_context.component->DocGetPageLayoutObject()->DocPageSetupDialog();
+}
+
+void DocumentCommands::OnMenuPrintSetup()
+{
+    if (documentShown())
+        m_context.component->DocPrintSetup();
+}
+
+void DocumentCommands::OnMenuPrint()
+{
+    if (documentShown())
+        m_context.component->DocPrint();
+}
+
+void DocumentCommands::OnMenuPrintPreview()
+{
+    if (documentShown())
+        m_context.component->DocPrintPreview();
+}
+
+// 病历 ------------------------------------------------------------------------------------------
+
+void DocumentCommands::OnMenuWatermark()
+{
+    if (!documentShown())
+        return;
+    QAction *item = m_context.watermarkItem;
+    item->setChecked(!item->isChecked());
+    doc::ToolsObject *tools = m_context.component->DocGetToolsObject();
+    tools->DocSetWatermarkFont(FontRecord{false, 120, QStringLiteral("楷体_GB2312")});
+    tools->DocSetWatermarkColour(kWatermarkColour);
+    tools->DocSetWatermarkOption(false);
+    tools->DocSetWatermarkText(item->isChecked() ? kWatermarkText : QString());
+}
+
+// 编辑 ------------------------------------------------------------------------------------------
+
+void DocumentCommands::OnMenuReplace()
+{
+    if (documentShown())
+        m_context.component->DocFindReplaceDialog();
+}
+
+void DocumentCommands::OnMenuCut()
+{
+    if (documentEditable())
+        m_context.component->DocCut();
+}
+
+void DocumentCommands::OnMenuCopy()
+{
+    if (documentShown())
+        m_context.component->DocCopy();
+}
+
+void DocumentCommands::OnMenuPaste()
+{
+    if (documentEditable())
+        m_context.component->DocPaste();
+}
+
+// 插入 ------------------------------------------------------------------------------------------
+
+void DocumentCommands::OnMenuInsertHeader()
+{
+    if (!documentEditable())
+        return;
+    doc::PageLayoutObject *layout = m_context.component->DocGetPageLayoutObject();
+    layout->DocEditHeader();
+    layout->DocSetHeaderText(QString(), 1);
+}
+
+void DocumentCommands::OnMenuInsertFooter()
+{
+    if (!documentEditable())
+        return;
+    doc::PageLayoutObject *layout = m_context.component->DocGetPageLayoutObject();
+    layout->DocEditFooter();
+    layout->DocSetFooterText(QString(), 1);
+}
+
+void DocumentCommands::OnMenuInsertPageNumber()
+{
+    if (documentEditable())
+        m_context.component->DocInsertPageNumber();
+}
+
+void DocumentCommands::OnMenuInsertDate()
+{
+    if (documentEditable())
+        m_context.component->DocInsertDate();
+}
+
+void DocumentCommands::OnMenuInsertSymbol()
+{
+    if (documentEditable())
+        m_context.component->DocInsertSymbol();
+}
+
+void DocumentCommands::OnMenuInsertPicture()
+{
+    if (documentEditable())
+        m_context.component->DocGetToolsObject()->DocRunTool(doc::ToolsObject::InsertPicture);
+}
+
+// 表格 ------------------------------------------------------------------------------------------
+
+void DocumentCommands::OnMenuInsertTable()
+{
+    if (documentEditable())
+        m_context.component->DocGetToolsObject()->DocRunTool(doc::ToolsObject::InsertTable);
+}
+
+void DocumentCommands::OnMenuDrawTableLines()
+{
+    if (documentEditable())
+        m_context.component->DocGetDocumentObject()->DocDrawTableLines();
+}
+
+void DocumentCommands::OnMenuEraseTableLines()
+{
+    if (documentEditable())
+        m_context.component->DocGetDocumentObject()->DocEraseTableLines();
+}
+
+void DocumentCommands::OnMenuMergeCells()
+{
+    if (documentEditable())
+        m_context.component->DocGetDocumentObject()->DocMergeCells();
+}
+
+// 格式 and 工具 -----------------------------------------------------------------------------------
+
+void DocumentCommands::OnMenuFont()
+{
+    if (documentEditable())
+        m_context.component->DocFontDialog();
+}
+
+void DocumentCommands::OnMenuParagraph()
+{
+    if (documentEditable())
+        m_context.component->DocParagraphDialog();
+}
+
+void DocumentCommands::OnMenuAlign(int code)
+{
+    m_context.component->DocSetAlignment(code);
+}
+
+void DocumentCommands::OnMenuPen()
+{
+    m_context.component->DocGetToolsObject()->DocRunTool(doc::ToolsObject::Pen);
+}
+
+void DocumentCommands::OnZoomChosen()
+{
+    if (const std::optional<int> zoom = ZoomFromComboText(m_context.zoomCombo->currentText()))
+        m_context.component->DocSetZoom(*zoom);
+}
+
+// toolbar ---------------------------------------------------------------------------------------
+
+void DocumentCommands::ToolbarRedo()
+{
+    if (documentShown())
+        m_context.component->DocRedo();
+}
+
+void DocumentCommands::ToolbarUndo()
+{
+    if (documentEditable())
+        m_context.component->DocUndo();
+}
+
+void DocumentCommands::ToolbarCharPosition(int code)
+{
+    m_context.component->DocSetCharPosition(code);
+}
+
+void DocumentCommands::ToolbarBold()
+{
+    ToggleBold(kBoldFace);
+}
+
+void DocumentCommands::ToolbarTypeface()
+{
+    ToggleBold(kTypefaceFace);
+}
+
+void DocumentCommands::ToggleBold(const QString &face)
+{
+    FontRecord &font = m_context.values->documentFont;
+    font.bold = !font.bold;
+    // Both buttons share the one flag; only "加粗" shows it.
+    if (m_context.setBoldButtonPressed)
+        m_context.setBoldButtonPressed(font.bold);
+    font.size = 12;
+    font.face = face;
+    m_context.component->DocSetFont(font);
+}
+
+} // namespace corvalen
