@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QStringEncoder>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -360,7 +361,10 @@ QTextFormat decodeFormat(const QJsonObject &object)
 // QJsonDocument.
 class StructureWriter {
 public:
-    explicit StructureWriter(const QTextDocument *doc) : m_doc(doc), m_all(doc->allFormats()) {}
+    explicit StructureWriter(const QTextDocument *doc)
+        : m_doc(doc), m_all(doc->allFormats()), m_refs(m_all.size(), -1), m_utf8(QStringConverter::Utf8)
+    {
+    }
 
     QByteArray write()
     {
@@ -398,22 +402,36 @@ public:
     }
 
 private:
-    static void string(QByteArray &out, const QString &text)
+    void string(QByteArray &out, const QString &text)
     {
         out += '"';
-        const QByteArray utf8 = text.toUtf8();
-        for (char ch : utf8) {
-            const auto byte = static_cast<unsigned char>(ch);
-            if (ch == '"' || ch == '\\') {
-                out += '\\';
-                out += ch;
-            } else if (byte < 0x20) {
-                static const char hex[] = "0123456789abcdef";
-                out += "\\u00";
-                out += hex[byte >> 4];
-                out += hex[byte & 15];
-            } else {
-                out += ch;
+        bool plain = true;
+        for (QChar ch : text) {
+            if (ch.unicode() < 0x20 || ch == QLatin1Char('"') || ch == QLatin1Char('\\')) {
+                plain = false;
+                break;
+            }
+        }
+        if (plain) {
+            // Straight into the output, without a temporary per fragment.
+            const qsizetype used = out.size();
+            out.resize(used + text.size() * 3);
+            char *end = m_utf8.appendToBuffer(out.data() + used, text);
+            out.truncate(end - out.constData());
+        } else {
+            for (char ch : text.toUtf8()) {
+                const auto byte = static_cast<unsigned char>(ch);
+                if (ch == '"' || ch == '\\') {
+                    out += '\\';
+                    out += ch;
+                } else if (byte < 0x20) {
+                    static const char hex[] = "0123456789abcdef";
+                    out += "\\u00";
+                    out += hex[byte >> 4];
+                    out += hex[byte & 15];
+                } else {
+                    out += ch;
+                }
             }
         }
         out += '"';
@@ -429,12 +447,13 @@ private:
 
     int formatRef(int index)
     {
-        auto it = m_refs.constFind(index);
-        if (it != m_refs.constEnd())
-            return *it;
+        const bool known = index >= 0 && index < m_all.size();
+        if (known && m_refs.at(index) >= 0)
+            return m_refs.at(index);
         const int ref = int(m_formats.size());
-        m_formats.append(encodeFormat(index >= 0 && index < m_all.size() ? m_all.at(index) : QTextFormat()));
-        m_refs.insert(index, ref);
+        m_formats.append(encodeFormat(known ? m_all.at(index) : QTextFormat()));
+        if (known)
+            m_refs[index] = ref;
         return ref;
     }
 
@@ -539,7 +558,8 @@ private:
 
     const QTextDocument *m_doc;
     const QList<QTextFormat> m_all;
-    QHash<int, int> m_refs;
+    QList<int> m_refs; // by format index: its place in "formats", or -1
+    QStringEncoder m_utf8;
     QHash<QTextList *, int> m_lists;
     QList<QJsonObject> m_formats;
     QList<int> m_listFormats;
