@@ -78,6 +78,8 @@ private:
     int m_grab = 0;
 };
 
+constexpr int kDesignNonClientHeight = 758 - 703;
+
 template <typename W>
 W *Place(W *widget, const QString &name, int x, int y, int w, int h)
 {
@@ -525,10 +527,13 @@ void MainWindow::showEvent(QShowEvent *event)
 
 void MainWindow::OnMainWindowResized()
 {
-    // W and WH are the window's outer size, as the window system counts it; CH the client area.
-    const int W = frameGeometry().width();
-    const int WH = frameGeometry().height();
+    // The formulas count in the ward's window: W its width, CH the client area below the menu bar
+    // and WH the window's height with its title bar, menu bar and borders, which the form made
+    // 55 pixels higher than the client area (758 against 703). Taking WH from the client area keeps
+    // the status bar at its foot whatever title bar the desktop draws.
+    const int W = width();
     const int CH = m_central->height();
+    const int WH = CH + kDesignNonClientHeight;
     const int S = m_splitter->x();
     const int H = CH - m_statusBar->height() - m_toolbar->height();
     // A window smaller than the layout allows gives controls no negative sizes.
@@ -564,7 +569,7 @@ void MainWindow::OnMenuExit()
 
 void MainWindow::FitStatusBarHidePrescriptionBox()
 {
-    m_statusBar->resize(frameGeometry().width(), m_statusBar->height());
+    m_statusBar->resize(width(), m_statusBar->height());
     m_prescriptionCombo->hide();
 }
 

@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
+#include <QStandardPaths>
 
 namespace corvalen {
 
@@ -88,6 +89,15 @@ Toolbar::Toolbar(QWidget *parent) : QToolBar(parent)
     setMovable(false);
     setFloatable(false);
     setIconSize(QSize(20, 20));
+    // Without a desktop platform theme (offscreen, bare window managers) Qt knows neither the icon
+    // folders of the system nor a theme; the desktop's own icons are then looked up in Adwaita.
+    QStringList searchPaths = QIcon::themeSearchPaths();
+    for (const QString &folder : QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
+                                                           QStringLiteral("icons"),
+                                                           QStandardPaths::LocateDirectory))
+        if (!searchPaths.contains(folder))
+            searchPaths.append(folder);
+    QIcon::setThemeSearchPaths(searchPaths);
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
         QIcon::setThemeName(QStringLiteral("Adwaita"));
     for (int slot = 0; slot < kSlotCount; ++slot) {

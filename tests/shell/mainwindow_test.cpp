@@ -366,9 +366,9 @@ TEST_F(MainWindowTest, LayoutFollowsTheWindowSizeAndIsRepeatable)
         for (int again = 0; again < 2; ++again) {
             w.resize(size);
             w.OnMainWindowResized();
-            const int W = w.frameGeometry().width();
-            const int WH = w.frameGeometry().height();
+            const int W = w.width();
             const int CH = w.centralWidget()->height();
+            const int WH = CH + 55; // the form's window height over its client area
             const int S = get<QWidget>(QStringLiteral("分隔条1"))->x();
             const int H = CH - 20 - 28;
             EXPECT_EQ(S, 176);
@@ -379,6 +379,7 @@ TEST_F(MainWindowTest, LayoutFollowsTheWindowSizeAndIsRepeatable)
                       QRect(S + 6, 66, W - S - 14, H - 46));
             EXPECT_EQ(get<QWidget>(QStringLiteral("分隔条1"))->geometry(), QRect(176, 24, 8, H + 3));
             EXPECT_EQ(w.statusBarPanel()->geometry(), QRect(0, WH - 75, W - 10, 20));
+            EXPECT_EQ(w.statusBarPanel()->geometry().bottom(), CH - 1); // at the foot of the client
             EXPECT_EQ(w.statusBarPanel()->partWidth(5), W - 750);
             EXPECT_EQ(w.toolbar()->geometry(), QRect(0, 0, W - 2, 28));
             EXPECT_EQ(get<QWidget>(QStringLiteral("编辑框2"))->geometry(), QRect(2, H - 140, 176, 167));
