@@ -15,11 +15,8 @@
 #include "settings.h"
 #include "statusbar.h"
 #include "toolbar.h"
-
-#if __has_include("useradminwindow.h")
 #include "useradminwindow.h"
-#define CORVALEN_HAS_USER_ADMIN 1
-#endif
+
 
 #include <QAction>
 #include <QApplication>
@@ -430,9 +427,7 @@ void MainWindow::CreateMenus()
     on(u"OnMenuDiseaseComparison", [this] { OnMenuDiseaseComparison(this, m_values); });
     on(u"OnMenuAbout", [this] { OnMenuAbout(this, m_values); });
     on(u"OnMenuUpdateInfo", [this] { OnMenuUpdateInfo(this, m_values); });
-#ifdef CORVALEN_HAS_USER_ADMIN
     on(u"OnMenuUserPasswords", [this] { OnMenuUserPasswords(this, m_values); });
-#endif
 
     setToolbarCommand(1, [this] { OnMenuSave(); });
     setToolbarCommand(30, [this] { OnMenuSortByInpatientNumber(); });

@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -775,6 +776,23 @@ TEST_F(RecordTabsTest, SaveWritesTheCurrentTabsFileWhenTheUserMayChangeIt)
     w.OnDeleteRecordDocument();
     EXPECT_TRUE(prompter.calls.isEmpty());
     EXPECT_TRUE(QFile::exists(record(QStringLiteral("陈静"), 306, QStringLiteral("住院病历"))));
+}
+
+TEST_F(RecordTabsTest, NameWithASeparatorNeverLeavesTheRecordLibrary)
+{
+    ASSERT_TRUE(AddRows(library(), QStringLiteral("在院病人"),
+                        {{400, QStringLiteral("../病人"), QStringLiteral("男"), 40, QStringLiteral("骨折"),
+                          QStringLiteral("张医生")}}));
+    MainWindow &w = open();
+    radio(u"在院")->click();
+    select(QStringLiteral("../病人"));
+    EXPECT_EQ(tabCaptions(), QStringList({"住院病历"}));
+    EXPECT_EQ(shownText(), QString());
+    w.OnMenuSave();
+    EXPECT_EQ(prompter.messages(),
+              QStringList({"病人姓名或病历名称含有不能用于文件名的字符，病历未保存。"}));
+    EXPECT_FALSE(QFile::exists(run.file(QStringLiteral("病人400住院病历.ewd"))));
+    EXPECT_TRUE(QDir(run.file(QStringLiteral("病历库"))).isEmpty());
 }
 
 TEST_F(RecordTabsTest, DeleteAsksRemovesTheFileAndOpensTheNewCurrentTab)
