@@ -1,0 +1,83 @@
+#pragma once
+
+#include "database.h"
+#include "programvalues.h"
+
+#include <QDateTime>
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+
+class QComboBox;
+class QDateTimeEdit;
+class QLineEdit;
+class QPushButton;
+
+namespace corvalen {
+
+/** What registration writes into a new patient's admission record, as typed in the window. */
+struct AdmissionRecordFill {
+    QString runDirectory;
+    QString hospitalName;
+    bool western = false;       // 选中 of row "选择框1" of 修改
+    QString name;               // 编辑框1
+    QString ageText;            // 编辑框2, as typed
+    QString sex;                // 组合框2
+    QString numberText;         // 编辑框3, as typed
+    int inpatientNumber = 0;    // as stored
+    QString address;            // 编辑框4
+    QString diagnosis;          // 组合框1
+    QDateTime admission;        // 日期框1
+};
+
+/** What the window needs of the rest of the program; the main window's wiring provides it. */
+struct PatientRegisterHooks {
+    /** Writes the admission record; false with a reason when it could not be written. */
+    std::function<bool(const AdmissionRecordFill &, QString *error)> writeAdmissionRecord;
+    /** Checks "在院" and shows the in-hospital list. */
+    std::function<void()> showInHospitalPatients;
+    /** useWesternAdmissionFormat: read at every registration, kept when 修改 cannot be read. */
+    bool *useWesternAdmissionFormat = nullptr;
+};
+
+/** A patient name that can be part of a record file name: no path separator, no NUL, not "." or "..". */
+bool IsRecordFileNamePart(const QString &name);
+
+/**
+ * The registration window "病史采集": the new inpatient's general data, checked and stored as one
+ * row of `在院病人`, and the patient's admission record. Registration is all-or-nothing: the number
+ * must be new in all three patient tables and every field valid (住院号 a whole number above 0,
+ * 年龄 and 床号 whole numbers not below 0, a name that can name a file); the row is written inside
+ * one transaction, so a refused or failed registration stores nothing. The window stays open until
+ * a registration succeeds.
+ */
+class PatientRegisterWindow : public QDialog {
+    Q_OBJECT
+public:
+    PatientRegisterWindow(ProgramValues &values, PatientRegisterHooks hooks, QWidget *parent = nullptr);
+
+    void OnPatientRegisterCreated();
+    void OnPatientRegisterOk();
+
+private:
+    QString DatabasePassword() const;
+
+    ProgramValues &m_values;
+    PatientRegisterHooks m_hooks;
+    DbConnection m_connection; // 数据库连接
+    RecordSet m_recordSet;     // 记录集
+
+    QLineEdit *m_name = nullptr;        // 编辑框1
+    QLineEdit *m_age = nullptr;         // 编辑框2
+    QComboBox *m_sex = nullptr;         // 组合框2
+    QLineEdit *m_bed = nullptr;         // 编辑框5
+    QLineEdit *m_number = nullptr;      // 编辑框3
+    QDateTimeEdit *m_admission = nullptr;  // 日期框1
+    QComboBox *m_doctor = nullptr;      // 组合框3
+    QLineEdit *m_address = nullptr;     // 编辑框4
+    QComboBox *m_diagnosis = nullptr;   // 组合框1
+    QPushButton *m_register = nullptr;  // 登记按钮
+};
+
+} // namespace corvalen
