@@ -32,6 +32,7 @@
 #include <QRadioButton>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -56,6 +57,12 @@ struct Patient {
     QDateTime admitted = QDateTime(QDate(2008, 3, 5), QTime(15, 20));
 };
 
+/** Admissions that run against the inpatient numbers, so that a sort by date would differ. */
+QDateTime AdmittedBefore(int number)
+{
+    return QDateTime(QDate(2008, 3, 5), QTime(15, 20)).addDays(-number);
+}
+
 bool AddRows(const QString &dbPath, const QString &table, const std::vector<Patient> &patients)
 {
     DbConnection connection;
@@ -66,7 +73,9 @@ bool AddRows(const QString &dbPath, const QString &table, const std::vector<Pati
     if (DbOpenTable(set, table) != 1)
         return false;
     DbTransaction transaction(connection);
-    for (const Patient &p : patients) {
+    for (Patient p : patients) {
+        if (p.number >= 301 && p.number <= 309)
+            p.admitted = AdmittedBefore(p.number);
         DbAddNew(set);
         DbWriteInt(set, QStringLiteral("住院号"), p.number);
         DbWriteText(set, QStringLiteral("姓名"), p.name);
@@ -233,6 +242,10 @@ TEST_F(MainWindowTest, CreationSetsTitleStatusBarAndHidesTheDocumentArea)
     EXPECT_EQ(get<QCheckBox>(QStringLiteral("选择框1"))->text(), QStringLiteral("全科   主管："));
     EXPECT_EQ(w.recordTabs()->TabsGetCount(), 1);
     EXPECT_EQ(w.recordTabs()->TabsGetCaption(0), QStringLiteral("住院病历"));
+    const QTimer *clock = w.findChild<QTimer *>(QStringLiteral("时钟1"));
+    ASSERT_NE(clock, nullptr);
+    EXPECT_EQ(clock->interval(), 1000);
+    EXPECT_TRUE(clock->isActive());
     EXPECT_NE(w.pageLayoutObject(), nullptr);
     EXPECT_NE(w.documentObject(), nullptr);
     EXPECT_NE(w.toolsObject(), nullptr);
@@ -572,13 +585,13 @@ TEST_F(PatientListTest, SelectionFillsTheCurrentPatientAndTheInformationBox)
     EXPECT_EQ(p.patientName, QStringLiteral("周强"));
     EXPECT_EQ(p.inpatientNumber, 302);
     EXPECT_EQ(p.patientAge, 10);
-    EXPECT_EQ(p.admissionDateTime, QDateTime(QDate(2008, 3, 5), QTime(15, 20)));
-    EXPECT_EQ(p.admissionDateText, QStringLiteral("2008年3月5日"));
+    EXPECT_EQ(p.admissionDateTime, QDateTime(QDate(2007, 5, 8), QTime(15, 20)));
+    EXPECT_EQ(p.admissionDateText, QStringLiteral("2007年5月8日"));
     EXPECT_EQ(get<QLineEdit>(QStringLiteral("编辑框1"))->text(), QStringLiteral("周强"));
     EXPECT_EQ(w.statusBarPanel()->partText(3), QStringLiteral("张医生"));
     EXPECT_EQ(get<QPlainTextEdit>(QStringLiteral("编辑框2"))->toPlainText(),
               QStringLiteral("当前患者信息：\n\n【姓  名】周强\n【性  别】男\n【年  龄】10 岁\n【住院号】302\n"
-                             "【床  号】1床\n【入院日期】2008年3月5日\n【诊断】哮喘\n【住址】城关镇"));
+                             "【床  号】1床\n【入院日期】2007年5月8日\n【诊断】哮喘\n【住址】城关镇"));
     for (const char16_t *name : {u"办公组件1", u"组合框2", u"组合框3", u"超级按钮1", u"超级按钮2",
                                  u"超级按钮3", u"高级选择夹1"})
         EXPECT_FALSE(get<QWidget>(QString::fromUtf16(name))->isHidden());
