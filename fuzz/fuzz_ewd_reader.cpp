@@ -1,6 +1,7 @@
-// Feeds arbitrary bytes to the .ewd reader. The first byte chooses what the rest is: a whole file
-// (even), or the body structure inside an otherwise well-formed archive (odd), which gets past the
-// archive's checksums to the structure reader.
+// Feeds arbitrary bytes to the .ewd reader. The first byte chooses what the rest is, so that the
+// archive's checksums do not keep the fuzzer away from the readers behind them: bit 0 set, the body
+// structure; else bit 1, document.json; else bit 2, content.html alone; else a whole file. The
+// replay test in tests/docengine/format_test.cpp builds its inputs the same way.
 #include "ewddocument.h"
 #include "ewdformat.h"
 
@@ -11,6 +12,10 @@
 #include <cstdlib>
 
 using namespace corvalen::doc;
+
+namespace {
+#include "fuzzinput.inc"
+}
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
@@ -24,12 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size == 0)
         return 0;
     const QByteArray rest(reinterpret_cast<const char *>(data) + 1, qsizetype(size - 1));
-    QByteArray file = rest;
-    if (data[0] & 1) {
-        file = makeEwdArchive({{QStringLiteral("mimetype"), "application/x-corvalen-ewd"},
-                               {QStringLiteral("document.json"), R"({"version":1})"},
-                               {QStringLiteral("body.json"), rest}});
-    }
+    const QByteArray file = fuzzInputFile(data[0], rest);
     EwdDocument doc;
     const LoadResult result = loadEwdData(file, doc);
     if (!result.ok && (result.error.isEmpty() || !doc.body()->isEmpty() || !doc.bookmarkNames().isEmpty()))

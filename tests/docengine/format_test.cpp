@@ -504,8 +504,11 @@ TEST(EwdFormat, FailedSaveLeavesTheOldFile)
     EXPECT_FALSE(QFileInfo::exists(run.file(QStringLiteral("没有"))));
 }
 
-// Inputs the fuzzers once broke the reader with. "ewd-…": first byte even, the rest is a file; odd,
-// the rest is the body structure in an otherwise good archive (as the fuzzer builds it).
+namespace {
+#include "../../fuzz/fuzzinput.inc"
+}
+
+// Inputs the fuzzers once broke the reader with ("ewd-…"), turned into files as the fuzzer does.
 TEST(EwdFormat, FuzzCorpusReplays)
 {
     const QDir corpus(QStringLiteral(CORVALEN_SOURCE_DIR "/tests/docengine/corpus"));
@@ -517,11 +520,7 @@ TEST(EwdFormat, FuzzCorpusReplays)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray input = file.readAll();
         ASSERT_FALSE(input.isEmpty());
-        QByteArray data = input.mid(1);
-        if (input.at(0) & 1)
-            data = makeEwdArchive({{QStringLiteral("mimetype"), "application/x-corvalen-ewd"},
-                                   {QStringLiteral("document.json"), R"({"version":1})"},
-                                   {QStringLiteral("body.json"), data}});
+        const QByteArray data = fuzzInputFile(static_cast<unsigned char>(input.at(0)), input.mid(1));
         EwdDocument doc;
         const LoadResult result = loadEwdData(data, doc);
         if (!result.ok) {
