@@ -142,11 +142,18 @@ void DocumentCommands::OnMenuWatermark()
         return;
     QAction *item = m_context.watermarkItem;
     item->setChecked(!item->isChecked());
-    doc::ToolsObject *tools = m_context.component->DocGetToolsObject();
+    // The watermark marks a record, discharged ones included, without editing its text: a
+    // read-only document takes it too, so that the check mark never shows a watermark that is not
+    // there. The document is read-only again before anything else can run.
+    doc::DocumentComponent &component = *m_context.component;
+    const int editable = component.editable();
+    component.setEditable(1);
+    doc::ToolsObject *tools = component.DocGetToolsObject();
     tools->DocSetWatermarkFont(FontRecord{false, 120, QStringLiteral("楷体_GB2312")});
     tools->DocSetWatermarkColour(kWatermarkColour);
     tools->DocSetWatermarkOption(false);
     tools->DocSetWatermarkText(item->isChecked() ? kWatermarkText : QString());
+    component.setEditable(editable);
 }
 
 // 编辑 ------------------------------------------------------------------------------------------

@@ -545,6 +545,24 @@ TEST_F(CommandsTest, WatermarkTwiceEndsClearWithNoText)
     EXPECT_EQ(component->document().watermark().text, QString());
 }
 
+TEST_F(CommandsTest, WatermarkMarksARecordOfTheDischargedListThatStaysReadOnly)
+{
+    // As the discharged list leaves the component: nothing may change the record's text.
+    write(QStringLiteral("出院病人的病历"));
+    component->setEditable(0);
+    discharged = true;
+    commands->OnMenuWatermark();
+    EXPECT_TRUE(watermark.isChecked());
+    EXPECT_EQ(component->document().watermark().text, QStringLiteral("病历取消"));
+    EXPECT_EQ(component->editable(), 0);
+    component->DocInsertText(QStringLiteral("改"));
+    EXPECT_EQ(text(), QStringLiteral("出院病人的病历"));
+    commands->OnMenuWatermark();
+    EXPECT_FALSE(watermark.isChecked());
+    EXPECT_EQ(component->document().watermark().text, QString());
+    EXPECT_EQ(component->editable(), 0);
+}
+
 TEST_F(CommandsTest, WatermarkWithTheDocumentAreaHiddenKeepsTheCheckMark)
 {
     watermark.setChecked(true);

@@ -327,6 +327,15 @@ TEST_F(WiringTest, ZoomComboSetsTheChosenZoomAndTheCaptionNone)
     QComboBox *zoom = combo(u"组合框2");
     ASSERT_NE(zoom, nullptr);
     component->DocSetZoom(115);
+    // One choice sets the zoom once: no second handler on the combo sets it on its own.
+    QList<int> zooms;
+    QObject::connect(component->pageView(), &PageView::zoomChanged, component,
+                     [&zooms](int percent) { zooms << percent; });
+    zoom->addItem(QStringLiteral("87.5"));
+    zoom->setCurrentIndex(6);
+    Q_EMIT zoom->activated(6);
+    EXPECT_EQ(zooms, QList<int>{87});
+    component->DocSetZoom(115);
     zoom->setCurrentIndex(0);
     Q_EMIT zoom->activated(0);
     EXPECT_EQ(component->DocGetZoom(), 115);
