@@ -6,8 +6,12 @@
 #include "documentcommands.h"
 #include "documentcomponent.h"
 #include "ewddocument.h"
+#include "database.h"
+#include "datetext.h"
 #include "ewdformat.h"
 #include "mainwindow.h"
+#include "patientlist.h"
+#include "recordtabs.h"
 #include "pageview.h"
 #include "programvalues.h"
 #include "scriptedprompter.h"
@@ -27,6 +31,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -418,6 +423,57 @@ TEST_F(WiringTest, TheCommonDialogIsOneControlOfTheWindow)
     action(QStringLiteral("OnMenuOpen"))->trigger();
     ASSERT_EQ(prompter.calls.size(), 1);
     EXPECT_EQ(prompter.calls[0].dialog.initialFolder, run.file(QStringLiteral("病历库")));
+}
+
+TEST_F(WiringTest, OpenedFileIsSavedIntoTheCurrentTabsRecord)
+{
+    // An in-hospital patient of the signed-in doctor with an admission record.
+    {
+        DbConnection connection;
+        ASSERT_EQ(DbConnectAccess(connection, run.file(QStringLiteral("库.mdb")), QString()), 1);
+        RecordSet set;
+        DbSetConnection(set, connection);
+        ASSERT_EQ(DbOpenTable(set, QStringLiteral("在院病人")), 1);
+        const QDateTime admitted(QDate(2008, 3, 5), QTime(15, 20));
+        DbAddNew(set);
+        DbWriteInt(set, QStringLiteral("住院号"), 305);
+        DbWriteText(set, QStringLiteral("姓名"), QStringLiteral("王芳"));
+        DbWriteText(set, QStringLiteral("性别"), QStringLiteral("女"));
+        DbWriteInt(set, QStringLiteral("年龄"), 40);
+        DbWriteText(set, QStringLiteral("住址"), QStringLiteral("城关镇"));
+        DbWriteText(set, QStringLiteral("诊断"), QStringLiteral("骨折"));
+        DbWriteDateTime(set, QStringLiteral("入院日期"), admitted);
+        DbWriteText(set, QStringLiteral("日期部分"), DatePartText(admitted));
+        DbWriteText(set, QStringLiteral("月部分"), MonthPartText(admitted));
+        DbWriteInt(set, QStringLiteral("床号"), 3);
+        DbWriteText(set, QStringLiteral("主管医生"), QStringLiteral("张医生"));
+        ASSERT_EQ(DbUpdate(set), 1);
+    }
+    const QString admission = run.file(QStringLiteral("病历库/王芳305住院病历.ewd"));
+    const QString other = run.file(QStringLiteral("别处.ewd"));
+    for (const auto &[path, content] : {std::pair{admission, QStringLiteral("王芳的住院病历")},
+                                        std::pair{other, QStringLiteral("别处的文件")}}) {
+        doc::EwdDocument document;
+        QTextCursor(document.body()).insertText(content);
+        ASSERT_TRUE(doc::saveEwdFile(path, document));
+    }
+    component->hide();
+    radio(u"单选框1")->click();
+    auto *tree = window->findChild<QTreeView *>(QStringLiteral("病人列表框"));
+    ASSERT_EQ(window->patientListModel()->rowCount(), 1);
+    tree->setCurrentIndex(window->patientListModel()->index(0, 0));
+    ASSERT_EQ(text(), QStringLiteral("王芳的住院病历"));
+
+    prompter.clear();
+    prompter.fileAnswers.push_back({true, other, 0});
+    action(QStringLiteral("OnMenuOpen"))->trigger();
+    EXPECT_EQ(text(), QStringLiteral("别处的文件"));
+    EXPECT_EQ(window->recordTabs()->TabsGetCaption(0), QStringLiteral("住院病历"));
+
+    action(QStringLiteral("OnMenuSave"))->trigger();
+    doc::EwdDocument saved;
+    ASSERT_TRUE(doc::loadEwdFile(admission, saved));
+    EXPECT_EQ(saved.body()->toPlainText(), QStringLiteral("别处的文件"));
 }
 
 } // namespace
