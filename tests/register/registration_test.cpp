@@ -297,6 +297,30 @@ TEST_F(RegistrationTest, InvalidFieldStoresNothing)
     EXPECT_EQ(stored().size(), 1);
 }
 
+TEST_F(RegistrationTest, FailedWriteLeavesNoPartOfTheRow)
+{
+    {
+        // A table without 床号: the last field write fails after the ten before it succeeded.
+        DbConnection connection;
+        ASSERT_EQ(DbConnectAccess(connection, library(), QString()), 1);
+        QString error;
+        ASSERT_TRUE(DbExecute(connection, QStringLiteral("DROP TABLE 在院病人"), {}, &error)) << S(error);
+        ASSERT_TRUE(DbExecute(connection,
+                              QStringLiteral("CREATE TABLE 在院病人 (住院号 INTEGER, 姓名 TEXT, 性别 TEXT, "
+                                             "年龄 INTEGER, 住址 TEXT, 诊断 TEXT, 入院日期 TEXT, 日期部分 TEXT, "
+                                             "月部分 TEXT, 主管医生 TEXT)"),
+                              {}, &error))
+            << S(error);
+    }
+    open();
+    type(QStringLiteral("88"));
+    press();
+    EXPECT_EQ(prompter.messages(), QStringList{kFailed});
+    EXPECT_TRUE(rows(QStringLiteral("在院病人"), {"住院号", "姓名"}).isEmpty());
+    EXPECT_FALSE(QFile::exists(admissionRecord(QStringLiteral("李四"), 88)));
+    EXPECT_NE(window->result(), QDialog::Accepted);
+}
+
 TEST_F(RegistrationTest, SexAndFormatChooseTheAdmissionTemplate)
 {
     const struct {
