@@ -1,0 +1,65 @@
+#pragma once
+
+#include "database.h"
+#include "patientedit.h"
+#include "programvalues.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QComboBox;
+class QDateTimeEdit;
+class QLineEdit;
+class QPushButton;
+
+namespace corvalen {
+
+/** What the edit window needs of the main window; the wiring provides it. */
+struct PatientEditHooks {
+    /** The selected patient and the shown state, read when the window is created. */
+    SelectedPatient selected;
+    /** The record files' path rule. */
+    RecordFileRule recordFileName;
+    /** Runs the list command of the state radio that is on (nothing when none is on). */
+    std::function<void()> refreshShownList;
+};
+
+/**
+ * The edit window "病史资料修改": the inputs of the registration window, loaded from the selected
+ * patient's row. On creation the row is read into the current patient, whose name and number then
+ * stay the old ones under which every press of "确定修改" looks for the row and the record files.
+ * A press edits all or nothing (see EditPatient); the window closes after a complete edit and stays
+ * open otherwise; the shown list is read again in every case.
+ */
+class PatientEditWindow : public QDialog {
+    Q_OBJECT
+public:
+    PatientEditWindow(ProgramValues &values, PatientEditHooks hooks, QWidget *parent = nullptr);
+
+    void OnPatientEditCreated();
+    void OnPatientEditOk();
+
+private:
+    QString DatabasePassword() const;
+    QString LibraryPath() const;
+    PatientFieldInput Input() const;
+
+    ProgramValues &m_values;
+    PatientEditHooks m_hooks;
+    DbConnection m_connection; // 数据库连接
+    RecordSet m_recordSet;     // 记录集
+
+    QLineEdit *m_name = nullptr;           // 编辑框1
+    QLineEdit *m_age = nullptr;            // 编辑框2
+    QComboBox *m_sex = nullptr;            // 组合框2
+    QLineEdit *m_bed = nullptr;            // 编辑框5
+    QLineEdit *m_number = nullptr;         // 编辑框3
+    QDateTimeEdit *m_admission = nullptr;  // 日期框1
+    QComboBox *m_doctor = nullptr;         // 组合框3
+    QLineEdit *m_address = nullptr;        // 编辑框4
+    QComboBox *m_diagnosis = nullptr;      // 组合框1
+    QPushButton *m_ok = nullptr;           // 登记按钮
+};
+
+} // namespace corvalen
