@@ -534,3 +534,41 @@ TEST(EwdFormat, FuzzCorpusReplays)
         expectSameDocument(doc, again);
     }
 }
+
+// Regression: a text read from HTML nested tables deeper than the reader accepts, so its saved file
+// would not open again. Such text is now refused on reading and never written.
+TEST(EwdFormat, NestingBeyondTheReadersLimitIsNeitherReadNorWritten)
+{
+    QString html;
+    for (int i = 0; i < 70; ++i)
+        html += QStringLiteral("<table><tr><td>");
+    html += QStringLiteral("深");
+    for (int i = 0; i < 70; ++i)
+        html += QStringLiteral("</td></tr></table>");
+    EwdDocument doc;
+    const LoadResult read = loadEwdData(makeEwdArchive({{QStringLiteral("mimetype"), "application/x-corvalen-ewd"},
+                                                         {QStringLiteral("document.json"), R"({"version":1})"},
+                                                         {QStringLiteral("content.html"), html.toUtf8()}}),
+                                          doc);
+    EXPECT_FALSE(read.ok);
+    EXPECT_EQ(read.error, ewdtext::damaged);
+
+    doc.body()->setHtml(html);
+    EXPECT_FALSE(withinEwdLimits(doc.body()));
+    corvalen::test::TestRunDir run;
+    const QString path = run.file(QStringLiteral("深.ewd"));
+    const SaveResult saved = saveEwdFile(path, doc);
+    EXPECT_FALSE(saved.ok);
+    EXPECT_EQ(saved.error, ewdtext::saveFailed);
+    EXPECT_FALSE(QFileInfo::exists(path));
+
+    // Twenty levels are fine both ways.
+    QString moderate;
+    for (int i = 0; i < 20; ++i)
+        moderate += QStringLiteral("<table><tr><td>");
+    EwdDocument nested;
+    nested.body()->setHtml(moderate + QStringLiteral("浅"));
+    EwdDocument reopened;
+    ASSERT_TRUE(loadEwdData(ewdData(nested), reopened).ok);
+    expectSameDocument(nested, reopened);
+}

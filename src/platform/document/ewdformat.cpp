@@ -42,7 +42,7 @@ const QString HeaderHtmlEntry = QStringLiteral("header.html");
 const QString FooterHtmlEntry = QStringLiteral("footer.html");
 
 // Structural limits of the reader, far above any record a ward writes.
-constexpr int MaxDepth = 16;
+constexpr int MaxDepth = 64;
 constexpr int MaxTableRows = 5000;
 constexpr int MaxTableColumns = 256;
 constexpr int MaxTableCells = 200000;
@@ -1028,7 +1028,30 @@ LoadResult fail(EwdDocument &doc, const QString &text)
     return {false, text};
 }
 
+// Depth and table sizes as the reader counts them.
+bool framesWithinLimits(QTextFrame *frame, int depth, qint64 &cells)
+{
+    if (depth > MaxDepth)
+        return false;
+    for (QTextFrame *child : frame->childFrames()) {
+        if (auto *table = qobject_cast<QTextTable *>(child)) {
+            cells += qint64(table->rows()) * table->columns();
+            if (table->rows() > MaxTableRows || table->columns() > MaxTableColumns || cells > MaxTableCells)
+                return false;
+        }
+        if (!framesWithinLimits(child, depth + 1, cells))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+bool withinEwdLimits(const QTextDocument *doc)
+{
+    qint64 cells = 0;
+    return framesWithinLimits(doc->rootFrame(), 0, cells);
+}
 
 EwdEntries ewdArchiveEntries(const QByteArray &data)
 {
@@ -1058,6 +1081,11 @@ QByteArray makeEwdArchive(const EwdEntries &entries)
 
 QByteArray ewdData(const EwdDocument &doc)
 {
+    // Never write what the reader would refuse: the file could not be opened again.
+    for (const QTextDocument *text : {doc.body(), doc.header(), doc.footer()}) {
+        if (!withinEwdLimits(text))
+            return {};
+    }
     QList<Entry> entries;
     entries.append({MimeEntry, QByteArray(EwdMimeType), true});
     entries.append({DocumentEntry, QJsonDocument(describe(doc)).toJson(QJsonDocument::Indented)});
@@ -1179,6 +1207,8 @@ LoadResult loadEwdData(const QByteArray &data, EwdDocument &doc)
             if (!html)
                 return finish(archive.tooLarge() ? ewdtext::tooLarge : ewdtext::damaged);
             part.first->setHtml(QString::fromUtf8(*html));
+            if (!withinEwdLimits(part.first))
+                return finish(ewdtext::damaged);
         } else if (part.first == doc.body()) {
             return finish(ewdtext::damaged);
         }

@@ -5,6 +5,8 @@
 #include <QPair>
 #include <QString>
 
+class QTextDocument;
+
 namespace corvalen::doc {
 
 class EwdDocument;
@@ -48,6 +50,13 @@ LoadResult loadEwdData(const QByteArray &data, EwdDocument &doc);
 SaveResult saveEwdFile(const QString &path, EwdDocument &doc);
 /** The bytes saveEwdFile writes. */
 QByteArray ewdData(const EwdDocument &doc);
+
+/**
+ * Whether a text stays within what the reader accepts (tables nested at most 64 deep, at most 5000
+ * rows, 256 columns and 200 000 cells in all). Text read from HTML is checked with it; the writer
+ * refuses a document that fails it rather than write a file that would not open again.
+ */
+bool withinEwdLimits(const QTextDocument *doc);
 
 /** A ZIP archive's entries (name, bytes) in order, within the reader's limits; for tools and tests. */
 using EwdEntries = QList<QPair<QString, QByteArray>>;

@@ -193,6 +193,8 @@ LoadResult loadDocFile(const QString &path, EwdDocument &doc, const DocImportOpt
     doc.body()->setHtml(rewritten);
     doc.body()->setUndoRedoEnabled(true);
     doc.setEditable(wasEditable);
+    if (!withinEwdLimits(doc.body()))
+        return fail(docConvertFailedText);
     doc.setModified(false);
     return {true, {}};
 }
