@@ -1,6 +1,8 @@
 #include "mainwindow.h"
 
 #include "datetext.h"
+#include "diagnosisinputwindow.h"
+#include "documentcommands.h"
 #include "documentcomponent.h"
 #include "ewddocument.h"
 #include "ewdformat.h"
@@ -8,12 +10,15 @@
 #include "patientselection.h"
 #include "prompter.h"
 #include "recordfiles.h"
+#include "recordlibrary.h"
 #include "recordtabs.h"
 #include "recordtypeconfiguration.h"
 #include "recordtypes.h"
 #include "referencemenu.h"
+#include "samplecases.h"
 #include "settings.h"
 #include "statusbar.h"
+#include "templatemode.h"
 #include "toolbar.h"
 #include "useradminwindow.h"
 
@@ -36,9 +41,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardItemModel>
 #include <QTimer>
 #include <QTreeView>
 
@@ -73,6 +81,98 @@ protected:
 private:
     std::function<void()> m_moved;
     int m_grab = 0;
+};
+
+/**
+ * The picture box `图片框1` of the template-edit layout: a record sheet on which a pen writes line
+ * after line, drawn in code. It moves only while it is shown.
+ */
+class TemplatePicture : public QLabel {
+public:
+    explicit TemplatePicture(QWidget *parent) : QLabel(parent)
+    {
+        m_timer.setInterval(180);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_frame = (m_frame + 1) % kFrames;
+            setPixmap(Frame(m_frame));
+        });
+        setAlignment(Qt::AlignCenter);
+        setPixmap(Frame(0));
+    }
+
+    static constexpr int kFrames = 24;
+
+    /** One frame, 87 × 113 pixels: the sheet, the lines written so far and the pen at work. */
+    static QPixmap Frame(int frame)
+    {
+        QPixmap picture(87, 113);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::Antialiasing);
+        // The sheet, with a folded corner.
+        QPainterPath sheet;
+        sheet.moveTo(6, 4);
+        sheet.lineTo(64, 4);
+        sheet.lineTo(80, 20);
+        sheet.lineTo(80, 108);
+        sheet.lineTo(6, 108);
+        sheet.closeSubpath();
+        p.setPen(QPen(QColor(70, 90, 120), 1.5));
+        p.setBrush(QColor(250, 250, 242));
+        p.drawPath(sheet);
+        p.setBrush(QColor(214, 222, 232));
+        p.drawPolygon(QPolygonF({QPointF(64, 4), QPointF(64, 20), QPointF(80, 20)}));
+        // The red cross of the hospital in the heading.
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(196, 40, 40));
+        p.drawRect(QRectF(12, 12, 12, 4));
+        p.drawRect(QRectF(16, 8, 4, 12));
+        p.setBrush(QColor(70, 90, 120));
+        p.drawRect(QRectF(30, 11, 28, 3));
+        p.drawRect(QRectF(30, 16, 20, 2));
+        // Six lines of writing; the pen is on the line that is being written.
+        constexpr int lines = 6;
+        const int perLine = kFrames / lines;
+        const int line = frame / perLine;
+        const double part = double(frame % perLine + 1) / perLine;
+        p.setPen(QPen(QColor(40, 60, 100), 1.2));
+        double penX = 12, penY = 32;
+        for (int i = 0; i <= line && i < lines; ++i) {
+            const double y = 32 + i * 12;
+            const double full = i % 2 ? 48 : 58;
+            const double length = i < line ? full : full * part;
+            p.drawLine(QPointF(12, y), QPointF(12 + length, y));
+            penX = 12 + length;
+            penY = y;
+        }
+        // The pen: a slanted barrel with its nib on the line's end.
+        p.save();
+        p.translate(penX, penY);
+        p.rotate(-35);
+        p.setPen(QPen(QColor(30, 30, 30), 1));
+        p.setBrush(QColor(30, 80, 160));
+        p.drawRect(QRectF(4, -3, 26, 6));
+        p.setBrush(QColor(220, 180, 60));
+        p.drawPolygon(QPolygonF({QPointF(0, 0), QPointF(4, -3), QPointF(4, 3)}));
+        p.restore();
+        return picture;
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QLabel::showEvent(event);
+        m_timer.start();
+    }
+    void hideEvent(QHideEvent *event) override
+    {
+        m_timer.stop();
+        QLabel::hideEvent(event);
+    }
+
+private:
+    QTimer m_timer;
+    int m_frame = 0;
 };
 
 constexpr int kDesignNonClientHeight = 758 - 703;
@@ -190,10 +290,13 @@ void MainWindow::CreateControls()
                            35, 48, 24);
     m_templateLeave = Place(new QPushButton(QStringLiteral("退 出"), c), QStringLiteral("按钮2"), 544,
                             35, 48, 24);
-    m_templatePicture = Place(new QLabel(c), QStringLiteral("图片框1"), 32, 144, 88, 112);
+    m_templatePicture = Place(new TemplatePicture(c), QStringLiteral("图片框1"), 32, 144, 88, 112);
     m_templateCaption = Place(new QLabel(QStringLiteral("病历格式模板设置"), c),
                               QStringLiteral("透明标签5"), 56, 288, 48, 288);
-    m_templateCaption->setFont(kai);
+    // Written top to bottom: at this size one character fills the label's width.
+    QFont tall = kai;
+    tall.setPointSize(20);
+    m_templateCaption->setFont(tall);
     m_templateCaption->setWordWrap(true);
     m_templateCaption->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     for (QWidget *w : std::initializer_list<QWidget *>{m_templateTitle, m_templateStem, m_templateSave,
@@ -209,6 +312,12 @@ void MainWindow::CreateControls()
     m_sampleLabel7 = Place(new QLabel(m_sampleGroup), QStringLiteral("透明标签7"), 8, 44, 168, 32);
     m_sampleTree = Place(new QTreeView(m_sampleGroup), QStringLiteral("树型框1"), 2, 80, 178, 440);
     m_sampleTree->setHeaderHidden(true);
+    m_sampleTree->setRootIsDecorated(false);
+    m_sampleTree->setItemsExpandable(false);
+    m_sampleTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_sampleTree->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_sampleModel = new QStandardItemModel(this);
+    m_sampleTree->setModel(m_sampleModel);
     m_sampleList = Place(new QListWidget(m_sampleGroup), QStringLiteral("列表框1"), 8, 272, 168, 100);
     m_sampleList->hide();
     m_sampleLabel9 = Place(new QLabel(m_sampleGroup), QStringLiteral("透明标签9"), 8, 520, 168, 136);
@@ -228,6 +337,8 @@ void MainWindow::CreateControls()
     // The lunar date box only gives today's lunar date to the status bar.
     m_lunarDateBox = Place(new QLabel(c), QStringLiteral("农历日期框1"), 816, 40, 56, 24);
     m_lunarDateBox->hide();
+
+    m_fileDialog = new CommonFileDialog(this);
 
     m_clock = new QTimer(this);
     m_clock->setObjectName(QStringLiteral("时钟1"));
@@ -253,6 +364,20 @@ void MainWindow::CreateControls()
                 if (!m_filling && current.isValid())
                     OnPatientSelected();
             });
+    connect(m_sampleTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) {
+                if (!m_filling && current.isValid())
+                    OnSampleCaseTreeItemSelected();
+            });
+    connect(m_allTemplatesRadio, &QRadioButton::clicked, this,
+            &MainWindow::OnAllTemplatesRadioClicked);
+    connect(m_currentTemplateRadio, &QRadioButton::clicked, this,
+            &MainWindow::OnCurrentTemplatesRadioClicked);
+    connect(m_templateSave, &QPushButton::clicked, this, &MainWindow::OnSaveFormatTemplate);
+    connect(m_templateLeave, &QPushButton::clicked, this, &MainWindow::OnLeaveFormatTemplateMode);
+    connect(m_sampleLeave, &QPushButton::clicked, this, &MainWindow::OnLeaveTemplateLibraryMode);
+    connect(m_loadTemplateButton, &QPushButton::clicked, this, &MainWindow::OnLoadTemplateButton);
+    connect(m_saveTemplateButton, &QPushButton::clicked, this, &MainWindow::OnSaveAsTemplateButton);
     connect(m_zoomCombo, &QComboBox::activated, this, [this](int index) {
         // The first item is the caption of the list, not a zoom.
         if (index > 0)
@@ -395,6 +520,8 @@ void MainWindow::CreateMenus()
         }
         QAction *action = into->addAction(entry.caption.toString());
         action->setObjectName(entry.command.toString());
+        const int index = static_cast<int>(m_templateItems.size());
+        connect(action, &QAction::triggered, this, [this, index] { OnMenuFormatTemplate(index); });
         m_templateItems.push_back(action);
     }
 
@@ -411,6 +538,11 @@ void MainWindow::CreateMenus()
             connect(action, &QAction::triggered, this, handler);
     };
     on(u"OnMenuSave", [this] { OnMenuSave(); });
+    on(u"OnMenuOpenRecordLibrary", [this] { OnMenuOpenRecordLibrary(); });
+    on(u"OnMenuSampleCasesInternal", [this] { OnMenuSampleCasesInternalMedicine(); });
+    on(u"OnMenuSampleCasesSurgical", [this] { OnMenuSampleCasesSurgery(); });
+    on(u"OnMenuSampleCasesGynaecology", [this] { OnMenuSampleCasesGynecology(); });
+    on(u"OnMenuSampleCasesOrthopaedics", [this] { OnMenuSampleCasesOrthopedics(); });
     on(u"OnMenuSaveFormat", [this] { OnMenuSaveFormat(); });
     on(u"OnMenuExit", [this] { OnMenuExit(); });
     on(u"OnMenuSortByInpatientNumber", [this] { OnMenuSortByInpatientNumber(); });
@@ -898,7 +1030,8 @@ bool MainWindow::mayChangeRecord() const
 
 bool MainWindow::documentEditable() const
 {
-    return !m_document->isHidden() && !m_dischargedRadio->isChecked();
+    // A sample case on screen is read-only material: no record is made from the sample layout.
+    return !m_document->isHidden() && !m_dischargedRadio->isChecked() && !sampleCaseMode();
 }
 
 void MainWindow::OnRecordTabChanged()
@@ -914,7 +1047,8 @@ void MainWindow::OnRecordTabChanged()
 
 void MainWindow::OnMenuSave()
 {
-    if (m_tabs->isHidden() || !mayChangeRecord())
+    // The sample layout shows the library's documents, which nothing may overwrite or file.
+    if (m_tabs->isHidden() || !mayChangeRecord() || sampleCaseMode())
         return;
     Prompter *prompter = m_values.prompter;
     m_document->DocSetModified(true);
@@ -943,7 +1077,7 @@ void MainWindow::OnMenuSave()
 
 void MainWindow::OnDeleteRecordDocument()
 {
-    if (m_tabs->isHidden() || !mayChangeRecord())
+    if (m_tabs->isHidden() || !mayChangeRecord() || sampleCaseMode())
         return;
     const QString question = QStringLiteral("你确定要删除患者") + m_values.currentPatient.patientName
                              + m_tabs->currentCaption()
@@ -962,7 +1096,7 @@ void MainWindow::OnDeleteRecordDocument()
 
 void MainWindow::OnMenuSaveFormat()
 {
-    if (m_tabs->isHidden())
+    if (m_tabs->isHidden() || sampleCaseMode())
         return;
     const QString caption = m_tabs->currentCaption();
     const QString question = QStringLiteral("你确定要更改") + caption
@@ -1001,6 +1135,268 @@ void MainWindow::setToolbarCommand(int slot, std::function<void()> command)
 {
     if (slot >= 0 && slot < Toolbar::kSlotCount && !Toolbar::IsSeparator(slot))
         m_toolbarCommands[static_cast<std::size_t>(slot)] = std::move(command);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Format-template editing
+
+void MainWindow::SetRecordCommandsEnabled(bool enabled)
+{
+    menuAction(QStringLiteral("OnMenuSave"))->setEnabled(enabled);
+    menuAction(QStringLiteral("OnMenuSaveFormat"))->setEnabled(enabled);
+    topMenu(QStringLiteral("添加"))->menuAction()->setEnabled(enabled);
+    topMenu(QStringLiteral("病历"))->menuAction()->setEnabled(enabled);
+    for (int slot : {0, 1}) {
+        if (enabled)
+            m_toolbar->ToolbarRemoveState(slot, Toolbar::Disabled);
+        else
+            m_toolbar->ToolbarAddState(slot, Toolbar::Disabled);
+    }
+}
+
+bool MainWindow::templateEditMode() const
+{
+    return !m_templateSave->isHidden();
+}
+
+void MainWindow::EnterFormatTemplateMode()
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             m_wholeDepartment, m_inHospitalRadio, m_pendingRadio, m_dischargedRadio, m_patientTree,
+             m_sampleGroup, m_sampleLeave, m_doctorCombo, m_zoomCombo, m_prescriptionCombo, m_infoBox,
+             m_countLabel, m_listCaption, m_tabs, m_deleteButton, m_saveTemplateButton,
+             m_loadTemplateButton})
+        w->hide();
+    for (QWidget *w : std::initializer_list<QWidget *>{m_templateTitle, m_templateLeave, m_templateSave,
+                                                       m_templatePicture, m_templateCaption})
+        w->show();
+    SetRecordCommandsEnabled(false);
+}
+
+void MainWindow::OnMenuFormatTemplate(int templateEntry)
+{
+    const TemplateEditTarget target =
+        TemplateTarget(templateEntry, [this](int entry) { return addItemCaption(entry); });
+    if (target.stem.isEmpty())
+        return;
+    EnterFormatTemplateMode();
+    m_templateTitle->setText(target.title);
+    m_templateStem->setText(target.stem);
+    m_document->show();
+    // Whatever was shown before is replaced without a question, as the ward's program always did.
+    m_document->DocOpenFile(FormatTemplateFileName(m_values.runDirectory, target.stem));
+}
+
+void MainWindow::OnSaveFormatTemplate()
+{
+    // The button belongs to the template-edit layout; the sample layout's documents are not templates.
+    if (m_document->isHidden() || sampleCaseMode())
+        return;
+    Prompter *prompter = m_values.prompter;
+    if (prompter->message(this, FormatTemplateSaveQuestion(m_templateTitle->text()), {},
+                          Prompter::Icon::Information, Prompter::Buttons::OkCancel)
+        != Prompter::Answer::Ok)
+        return;
+    const QString path = FormatTemplateFileName(m_values.runDirectory, m_templateStem->text());
+    if (path.isEmpty())
+        return; // no template item has been chosen yet
+    // A failed write is reported as such, and the template keeps its changes to be saved again.
+    const doc::SaveResult saved = doc::saveEwdFile(path, m_document->document());
+    if (!saved) {
+        prompter->message(this, saved.error);
+        return;
+    }
+    prompter->message(this, kFileSavedMessage);
+    m_document->DocSetModified(false);
+}
+
+void MainWindow::OnLeaveFormatTemplateMode()
+{
+    m_document->hide();
+    m_tabs->hide();
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             m_wholeDepartment, m_inHospitalRadio, m_pendingRadio, m_dischargedRadio, m_patientTree,
+             m_doctorCombo, m_infoBox, m_countLabel, m_listCaption, m_deleteButton,
+             m_saveTemplateButton, m_loadTemplateButton})
+        w->show();
+    for (QWidget *w : std::initializer_list<QWidget *>{m_templateTitle, m_templateLeave, m_templateSave,
+                                                       m_templatePicture, m_templateCaption})
+        w->hide();
+    SetRecordCommandsEnabled(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Record library and user templates
+
+void MainWindow::OnMenuOpenRecordLibrary()
+{
+    m_fileDialog->mode = CommonFileDialog::Mode::Open;
+    m_fileDialog->settings.filter = QStringLiteral("病历(*.ewd)|*.ewd");
+    m_fileDialog->settings.title = QStringLiteral("病历模板");
+    m_fileDialog->settings.initialFolder = m_values.path(QStringLiteral("病历库")) + QLatin1Char('/');
+    if (m_document->isHidden())
+        return;
+    RereadInHospitalPatient(m_connection, m_recordSet, LibraryPath(), DatabasePassword(),
+                            m_listModel->numberText(m_patientTree->currentIndex().row()),
+                            m_values.currentPatient);
+    const Prompter::FileAnswer answer = m_fileDialog->show(*m_values.prompter, this);
+    if (!answer.accepted || answer.path.isEmpty())
+        return;
+    m_document->DocOpenFile(answer.path);
+    FillPatientHeader(*m_document, m_values, NameLineForm::RecordLibrary, m_tabs->currentCaption());
+}
+
+void MainWindow::OnLoadTemplateButton()
+{
+    m_fileDialog->mode = CommonFileDialog::Mode::Open;
+    m_fileDialog->settings.filter = QStringLiteral("病历(*.ewd)|*.ewd");
+    m_fileDialog->settings.title = QStringLiteral("病历模板");
+    m_fileDialog->settings.initialFolder = m_values.path(QStringLiteral("病历模板")) + QLatin1Char('/');
+    if (!m_document->isHidden())
+        RereadInHospitalPatient(m_connection, m_recordSet, LibraryPath(), DatabasePassword(),
+                                QString::number(m_values.currentPatient.inpatientNumber),
+                                m_values.currentPatient);
+    const Prompter::FileAnswer answer = m_fileDialog->show(*m_values.prompter, this);
+    if (!answer.accepted || answer.path.isEmpty())
+        return;
+    m_document->DocOpenFile(answer.path);
+    FillPatientHeader(*m_document, m_values, NameLineForm::UserTemplate, m_tabs->currentCaption());
+}
+
+void MainWindow::OnSaveAsTemplateButton()
+{
+    DiagnosisInputWindow window([this](const QString &diagnosis) { return SaveUserTemplate(diagnosis); },
+                                this);
+    window.exec();
+}
+
+bool MainWindow::SaveUserTemplate(const QString &diagnosis)
+{
+    Prompter *prompter = m_values.prompter;
+    const UserTemplateName name = UserTemplateFileName(m_values.runDirectory, m_nameBox->text(),
+                                                       diagnosis, m_tabs->currentCaption());
+    if (name.path.isEmpty()) {
+        prompter->message(this, name.error);
+        return false;
+    }
+    QDir().mkpath(QFileInfo(name.path).absolutePath());
+    const doc::SaveResult saved = doc::saveEwdFile(name.path, m_document->document());
+    if (!saved) {
+        prompter->message(this, saved.error);
+        return false;
+    }
+    prompter->message(this, QStringLiteral("模板保存成功"));
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sample-case library
+
+void MainWindow::EnterSampleCaseMode()
+{
+    EnterFormatTemplateMode();
+    for (QWidget *w : std::initializer_list<QWidget *>{m_templateTitle, m_templateSave, m_templateLeave,
+                                                       m_templatePicture, m_templateCaption, m_document,
+                                                       m_tabs})
+        w->hide();
+    m_sampleGroup->show();
+    m_filling = true;
+    m_sampleTree->setCurrentIndex({});
+    m_sampleTree->clearSelection();
+    m_filling = false;
+    m_sampleConnected = DbConnectAccess(m_connection, UsersPath(), DatabasePassword()) == 1;
+    if (m_sampleConnected)
+        DbSetConnection(m_recordSet, m_connection);
+    else
+        DbCloseRecordSet(m_recordSet); // no table of another file may be listed as sample cases
+}
+
+void MainWindow::ListSampleCases(const QString &department)
+{
+    EnterSampleCaseMode();
+    DbSetFilter(m_recordSet, SampleCaseCriterion(department));
+    if (m_sampleConnected)
+        DbOpenTableSorted(m_recordSet, QStringLiteral("模板库"), QStringLiteral("诊断 ASC"));
+    DbMoveFirst(m_recordSet);
+    FillSampleCaseTree();
+    m_sampleLabel7->setText(SampleCaseCountText(department, recordCount(m_recordSet)));
+}
+
+void MainWindow::OnSampleCaseDepartment(const QString &department)
+{
+    m_sampleCaseDepartment = department;
+    m_currentTemplateRadio->setText(CurrentTemplatesCaption(department));
+    ListSampleCases(department);
+}
+
+void MainWindow::OnMenuSampleCasesInternalMedicine() { OnSampleCaseDepartment(QStringLiteral("内科")); }
+void MainWindow::OnMenuSampleCasesSurgery() { OnSampleCaseDepartment(QStringLiteral("外科")); }
+void MainWindow::OnMenuSampleCasesGynecology() { OnSampleCaseDepartment(QStringLiteral("妇科")); }
+void MainWindow::OnMenuSampleCasesOrthopedics() { OnSampleCaseDepartment(QStringLiteral("骨科")); }
+
+void MainWindow::OnAllTemplatesRadioClicked()
+{
+    ListSampleCases(QString());
+}
+
+void MainWindow::OnCurrentTemplatesRadioClicked()
+{
+    // Before any department item there is no department: the criterion then matches no case.
+    EnterSampleCaseMode();
+    DbSetFilter(m_recordSet, Criterion::equals(QStringLiteral("科别"), m_sampleCaseDepartment));
+    if (m_sampleConnected)
+        DbOpenTableSorted(m_recordSet, QStringLiteral("模板库"), QStringLiteral("诊断 ASC"));
+    DbMoveFirst(m_recordSet);
+    FillSampleCaseTree();
+    m_sampleLabel7->setText(SampleCaseCountText(m_sampleCaseDepartment, recordCount(m_recordSet)));
+}
+
+void MainWindow::FillSampleCaseTree()
+{
+    m_filling = true;
+    m_sampleModel->clear();
+    m_sampleList->clear();
+    const std::vector<SampleCaseItem> items = ReadSampleCaseItems(m_recordSet, m_connection);
+    for (const SampleCaseItem &item : items) {
+        auto *row = new QStandardItem(PatientListIcon(item.iconIndex), item.diagnosis);
+        row->setData(item.iconIndex, Qt::UserRole);
+        m_sampleModel->appendRow(row);
+        m_sampleList->addItem(QString::number(item.inpatientNumber));
+    }
+    m_filling = false;
+}
+
+void MainWindow::OnSampleCaseTreeItemSelected()
+{
+    m_document->show();
+    m_sampleLeave->show();
+    m_tabs->show();
+    const bool connected = DbConnectAccess(m_connection, UsersPath(), DatabasePassword()) == 1;
+    if (connected) {
+        DbSetConnection(m_recordSet, m_connection);
+        DbOpenTable(m_recordSet, QStringLiteral("模板库"));
+    } else {
+        DbCloseRecordSet(m_recordSet);
+    }
+    const int row = m_sampleTree->currentIndex().row();
+    const QListWidgetItem *number = row >= 0 ? m_sampleList->item(row) : nullptr;
+    ReadSampleCase(m_recordSet, number ? number->text() : QString(), m_values.currentPatient);
+
+    PatientInfo &patient = m_values.currentPatient;
+    patient.admissionDateText = DatePartText(patient.admissionDateTime);
+    m_statusBar->setPartText(3, patient.attendingDoctor);
+    m_sampleLabel9->setText(PatientInfoText(patient));
+    const int tabs = RebuildSampleCaseTabs(*m_tabs, *m_document, m_values);
+    m_sampleLeave->move(SampleLeaveButtonLeft(tabs), m_sampleLeave->y());
+}
+
+void MainWindow::OnLeaveTemplateLibraryMode()
+{
+    m_sampleGroup->hide();
+    m_sampleLeave->hide();
+    OnLeaveFormatTemplateMode();
+    DbClose(m_connection);
+    m_sampleConnected = false;
 }
 
 } // namespace corvalen

@@ -25,6 +25,7 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QStandardItemModel;
 class QTimer;
 class QTreeView;
 
@@ -37,6 +38,7 @@ class ToolsObject;
 
 namespace corvalen {
 
+class CommonFileDialog;
 class RecordTabRow;
 class StatusBar;
 class Toolbar;
@@ -95,6 +97,42 @@ public:
     bool documentEditable() const;
     bool sampleCaseMode() const;
 
+    // Format-template editing
+    /** The template-edit layout: patient panel, tabs and record commands hidden; "保 存", "退 出". */
+    void EnterFormatTemplateMode();
+    /** Every "格式模板" item (index into TemplateEntries(); the action is named by its handler). */
+    void OnMenuFormatTemplate(int templateEntry);
+    void OnSaveFormatTemplate();
+    void OnLeaveFormatTemplateMode();
+    bool templateEditMode() const;
+
+    // Record library and user templates
+    void OnMenuOpenRecordLibrary();
+    void OnLoadTemplateButton();
+    /** Loads DiagnosisInputWindow modally; its "确  定" runs SaveUserTemplate. */
+    void OnSaveAsTemplateButton();
+    /**
+     * Writes the shown document to `病历模板` under the diagnosis; false, with a message and no file,
+     * when the name is refused or the write fails.
+     */
+    bool SaveUserTemplate(const QString &diagnosis);
+    /** The common file dialog `通用对话框1`, shared with the document commands. */
+    CommonFileDialog *commonFileDialog() const { return m_fileDialog; }
+
+    // Sample-case library
+    void OnMenuSampleCasesInternalMedicine();
+    void OnMenuSampleCasesSurgery();
+    void OnMenuSampleCasesGynecology();
+    void OnMenuSampleCasesOrthopedics();
+    void OnAllTemplatesRadioClicked();
+    void OnCurrentTemplatesRadioClicked();
+    void EnterSampleCaseMode();
+    void FillSampleCaseTree();
+    void OnSampleCaseTreeItemSelected();
+    void OnLeaveTemplateLibraryMode();
+    /** The department of the last "示例病例" item chosen; empty until the first. */
+    QString sampleCaseDepartment() const { return m_sampleCaseDepartment; }
+
     // Toolbar
     void OnToolbarButton(int slot);
     /** What a toolbar slot runs; later commands register here. An empty command does nothing. */
@@ -135,6 +173,9 @@ private:
     void HideDocumentArea();
     void SetEditingSlotsEnabled(bool enabled);
     void ShowZoomText();
+    void OnSampleCaseDepartment(const QString &department);
+    void ListSampleCases(const QString &department);
+    void SetRecordCommandsEnabled(bool enabled);
     QString DatabasePassword() const;
     QString LibraryPath() const;   // 库.mdb
     QString UsersPath() const;     // mbk.mdb
@@ -182,6 +223,10 @@ private:
     QLabel *m_lunarDateBox = nullptr;         // 农历日期框1
     QTimer *m_clock = nullptr;                // 时钟1
     PatientListModel *m_listModel = nullptr;
+    QStandardItemModel *m_sampleModel = nullptr;  // items of 树型框1
+    CommonFileDialog *m_fileDialog = nullptr;     // 通用对话框1
+    QString m_sampleCaseDepartment;               // sampleCaseDepartment
+    bool m_sampleConnected = false;               // the sample layout's connection to mbk.mdb
 
     doc::PageLayoutObject *m_pageLayoutObject = nullptr;
     doc::DocumentObject *m_documentObject = nullptr;
