@@ -66,6 +66,19 @@ int main(int argc, char **argv)
             error = templateError;
         }
     }
+    // The sample cases' documents are built the same way, from their sources beside the templates.
+    if (ok) {
+        QString sampleError;
+        QStringList writtenSamples;
+        const int built = corvalen::BuildMissingFormatTemplates(
+            QDir(findTemplatesDirectory(dataDirectory)).filePath(QStringLiteral("模板库")),
+            QDir(runDirectory).filePath(QStringLiteral("模板库")), &sampleError, &writtenSamples);
+        if (built < 0) {
+            ok = false;
+            error = sampleError;
+        }
+        writtenTemplates += writtenSamples;
+    }
     report.copiedFiles += writtenTemplates;
 
     out << "运行目录：" << runDirectory << "\n";
