@@ -119,8 +119,11 @@ void PatientEditWindow::OnPatientEditCreated()
     m_sex->setEditText(patient.patientSex);
     m_diagnosis->setEditText(patient.patientDiagnosis);
     m_doctor->setEditText(patient.attendingDoctor);
-    if (patient.admissionDateTime.isValid())
-        m_admission->setDateTime(patient.admissionDateTime);
+    // A row without an admission date offers the present minute rather than a date of no meaning.
+    const QDateTime now = QDateTime::currentDateTime();
+    m_admission->setDateTime(patient.admissionDateTime.isValid()
+                                 ? patient.admissionDateTime
+                                 : QDateTime(now.date(), QTime(now.time().hour(), now.time().minute())));
 }
 
 PatientFieldInput PatientEditWindow::Input() const

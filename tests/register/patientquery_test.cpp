@@ -157,7 +157,10 @@ TEST_F(PatientQueryTest, WindowHasItsRowsWithEmptyInputs)
 
 TEST_F(PatientQueryTest, UnreachableDatabaseLeavesTheListEmptyAndTheWindowOpen)
 {
-    model.setRows({{.inpatientNumber = 1, .name = QStringLiteral("张三")}}, ListText::Name);
+    PatientListRow listedBefore;
+    listedBefore.inpatientNumber = 1;
+    listedBefore.name = QStringLiteral("张三");
+    model.setRows({listedBefore}, ListText::Name);
     settings.databasePassword = QStringLiteral("不对的密码");
     auto w = open();
     w->findChild<QLineEdit *>(QStringLiteral("编辑框1"))->setText(QStringLiteral("张三"));
