@@ -207,4 +207,18 @@ TEST_F(PatientEditTest, EditsTheRowOfTheShownStatesTable)
     EXPECT_TRUE(QFileInfo::exists(record(QStringLiteral("王刚"), 31, QStringLiteral("首页"))));
 }
 
+TEST_F(PatientEditTest, RowMissingAtCreationShowsThePreviousPatientAndEditsNothing)
+{
+    values.currentPatient.patientName = QStringLiteral("旧病人");
+    values.currentPatient.inpatientNumber = 99;
+    auto w = open(PatientState::InHospital, QStringLiteral("99"));
+    EXPECT_EQ(input<QLineEdit>(*w, u"编辑框1")->text(), QStringLiteral("旧病人"));
+    EXPECT_EQ(input<QLineEdit>(*w, u"编辑框3")->text(), QStringLiteral("99"));
+    w->OnPatientEditOk();
+    EXPECT_EQ(prompter.messages(),
+              QStringList{QStringLiteral("在病人列表中找不到该病人，病人信息未修改。\r\n请重新选择病人。")});
+    EXPECT_EQ(numbers(PatientState::InHospital), QList<int>{7});
+    EXPECT_EQ(refreshes, 1);
+}
+
 } // namespace
