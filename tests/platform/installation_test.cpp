@@ -75,7 +75,7 @@ TEST(InstallationTest, FreshRunDirectoryHoldsEveryTableWithItsFieldsAndStarterRo
     const TableExpectation tables[] = {
         {"mbk.mdb", "用户", {"用户", "密码", "级别", "密码记忆"}, 1},
         {"mbk.mdb", "修改", {"名称", "选中", "标题"}, 22},
-        {"mbk.mdb", "模板库", {"科别", "诊断", "住院号", "姓名", "性别", "年龄", "住址", "入院日期", "床号", "主管医生"}, 0},
+        {"mbk.mdb", "模板库", {"科别", "诊断", "住院号", "姓名", "性别", "年龄", "住址", "入院日期", "床号", "主管医生"}, 14},
         {"库.mdb", "在院病人", kPatientFields, 0},
         {"库.mdb", "待结病人", kPatientFields, 0},
         {"库.mdb", "出院病人", kPatientFields, 0},
