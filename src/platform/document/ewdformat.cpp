@@ -605,7 +605,12 @@ public:
             m_doc->rootFrame()->setFrameFormat(frameFormat);
         }
         QTextCursor cursor(m_doc);
-        if (!readItems(cursor, object.value(QStringLiteral("items")).toArray(), 0))
+        // One edit block for the whole text: a document shown in the page view is laid out once,
+        // at the end, instead of after every inserted piece.
+        cursor.beginEditBlock();
+        const bool itemsRead = readItems(cursor, object.value(QStringLiteral("items")).toArray(), 0);
+        cursor.endEditBlock();
+        if (!itemsRead)
             return false;
         return object.value(QStringLiteral("chars")).toInt(-1) == m_doc->characterCount();
     }
