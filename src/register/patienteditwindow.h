@@ -2,16 +2,12 @@
 
 #include "database.h"
 #include "patientedit.h"
+#include "patientfieldsform.h"
 #include "programvalues.h"
 
 #include <QDialog>
 
 #include <functional>
-
-class QComboBox;
-class QDateTimeEdit;
-class QLineEdit;
-class QPushButton;
 
 namespace corvalen {
 
@@ -43,23 +39,13 @@ public:
 private:
     QString DatabasePassword() const;
     QString LibraryPath() const;
-    PatientFieldInput Input() const;
 
     ProgramValues &m_values;
     PatientEditHooks m_hooks;
     DbConnection m_connection; // 数据库连接
     RecordSet m_recordSet;     // 记录集
 
-    QLineEdit *m_name = nullptr;           // 编辑框1
-    QLineEdit *m_age = nullptr;            // 编辑框2
-    QComboBox *m_sex = nullptr;            // 组合框2
-    QLineEdit *m_bed = nullptr;            // 编辑框5
-    QLineEdit *m_number = nullptr;         // 编辑框3
-    QDateTimeEdit *m_admission = nullptr;  // 日期框1
-    QComboBox *m_doctor = nullptr;         // 组合框3
-    QLineEdit *m_address = nullptr;        // 编辑框4
-    QComboBox *m_diagnosis = nullptr;      // 组合框1
-    QPushButton *m_ok = nullptr;           // 登记按钮
+    PatientFieldsForm m_form;
 };
 
 } // namespace corvalen
