@@ -1,6 +1,6 @@
 #include "statemoves.h"
 
-#include "datetext.h"
+#include "patientselection.h"
 #include "prompter.h"
 #include "settings.h"
 
@@ -23,30 +23,42 @@ PatientState MoveSource(PatientState target, std::optional<PatientState> shown)
     return PatientState::InHospital;
 }
 
+namespace {
+
+/** What each move tells the doctor: the success, and the refusal when no patient is open. */
+struct MoveTexts {
+    PatientState target;
+    const char16_t *success;
+    const char16_t *refusal;
+};
+
+constexpr MoveTexts kMoveTexts[] = {
+    {PatientState::PendingSettlement, u"病历待结账成功", u"操作错误，请选择在院病人！"},
+    {PatientState::Discharged, u"病历出科成功", u"操作错误，请选择已待结病人！"},
+    {PatientState::InHospital, u"病历返院成功", u"操作错误，请选择已出院病人！"},
+};
+
+const MoveTexts *TextsOf(PatientState target)
+{
+    for (const MoveTexts &texts : kMoveTexts) {
+        if (texts.target == target)
+            return &texts;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 QString MoveSuccessMessage(PatientState target)
 {
-    switch (target) {
-    case PatientState::PendingSettlement:
-        return QStringLiteral("病历待结账成功");
-    case PatientState::Discharged:
-        return QStringLiteral("病历出科成功");
-    case PatientState::InHospital:
-        return QStringLiteral("病历返院成功");
-    }
-    return {};
+    const MoveTexts *texts = TextsOf(target);
+    return texts ? QString::fromUtf16(texts->success) : QString();
 }
 
 QString MoveRefusalMessage(PatientState target)
 {
-    switch (target) {
-    case PatientState::PendingSettlement:
-        return QStringLiteral("操作错误，请选择在院病人！");
-    case PatientState::Discharged:
-        return QStringLiteral("操作错误，请选择已待结病人！");
-    case PatientState::InHospital:
-        return QStringLiteral("操作错误，请选择已出院病人！");
-    }
-    return {};
+    const MoveTexts *texts = TextsOf(target);
+    return texts ? QString::fromUtf16(texts->refusal) : QString();
 }
 
 MoveResult MovePatientRow(DbConnection &connection, RecordSet &set, PatientState source,
@@ -64,15 +76,7 @@ MoveResult MovePatientRow(DbConnection &connection, RecordSet &set, PatientState
     }
     // A fresh buffer: a field that cannot be read must not carry another patient's value along.
     PatientInfo row;
-    DbReadText(set, QStringLiteral("姓名"), row.patientName);
-    DbReadText(set, QStringLiteral("主管医生"), row.attendingDoctor);
-    DbReadText(set, QStringLiteral("性别"), row.patientSex);
-    DbReadInt(set, QStringLiteral("住院号"), row.inpatientNumber);
-    DbReadInt(set, QStringLiteral("年龄"), row.patientAge);
-    DbReadText(set, QStringLiteral("住址"), row.patientAddress);
-    DbReadText(set, QStringLiteral("诊断"), row.patientDiagnosis);
-    DbReadDateTime(set, QStringLiteral("入院日期"), row.admissionDateTime);
-    DbReadInt(set, QStringLiteral("床号"), row.bedNumber);
+    ReadPatientRow(set, row);
     DbCloseRecordSet(set);
 
     const QString number = QString::number(row.inpatientNumber);
