@@ -1311,10 +1311,10 @@ void MainWindow::EnterSampleCaseMode()
         DbCloseRecordSet(m_recordSet); // no table of another file may be listed as sample cases
 }
 
-void MainWindow::ListSampleCases(const QString &department)
+void MainWindow::ListSampleCases(const QString &criterion, const QString &department)
 {
     EnterSampleCaseMode();
-    DbSetFilter(m_recordSet, SampleCaseCriterion(department));
+    DbSetFilter(m_recordSet, criterion);
     if (m_sampleConnected)
         DbOpenTableSorted(m_recordSet, QStringLiteral("模板库"), QStringLiteral("诊断 ASC"));
     DbMoveFirst(m_recordSet);
@@ -1326,7 +1326,7 @@ void MainWindow::OnSampleCaseDepartment(const QString &department)
 {
     m_sampleCaseDepartment = department;
     m_currentTemplateRadio->setText(CurrentTemplatesCaption(department));
-    ListSampleCases(department);
+    ListSampleCases(SampleCaseCriterion(department), department);
 }
 
 void MainWindow::OnMenuSampleCasesInternalMedicine() { OnSampleCaseDepartment(QStringLiteral("内科")); }
@@ -1336,19 +1336,14 @@ void MainWindow::OnMenuSampleCasesOrthopedics() { OnSampleCaseDepartment(QString
 
 void MainWindow::OnAllTemplatesRadioClicked()
 {
-    ListSampleCases(QString());
+    ListSampleCases(QString(), QString());
 }
 
 void MainWindow::OnCurrentTemplatesRadioClicked()
 {
     // Before any department item there is no department: the criterion then matches no case.
-    EnterSampleCaseMode();
-    DbSetFilter(m_recordSet, Criterion::equals(QStringLiteral("科别"), m_sampleCaseDepartment));
-    if (m_sampleConnected)
-        DbOpenTableSorted(m_recordSet, QStringLiteral("模板库"), QStringLiteral("诊断 ASC"));
-    DbMoveFirst(m_recordSet);
-    FillSampleCaseTree();
-    m_sampleLabel7->setText(SampleCaseCountText(m_sampleCaseDepartment, recordCount(m_recordSet)));
+    ListSampleCases(Criterion::equals(QStringLiteral("科别"), m_sampleCaseDepartment).text(),
+                    m_sampleCaseDepartment);
 }
 
 void MainWindow::FillSampleCaseTree()

@@ -174,7 +174,8 @@ private:
     void SetEditingSlotsEnabled(bool enabled);
     void ShowZoomText();
     void OnSampleCaseDepartment(const QString &department);
-    void ListSampleCases(const QString &department);
+    /** The sample layout listing the cases the criterion lets through, and its count label. */
+    void ListSampleCases(const QString &criterion, const QString &department);
     void SetRecordCommandsEnabled(bool enabled);
     QString DatabasePassword() const;
     QString LibraryPath() const;   // 库.mdb

@@ -300,6 +300,16 @@ TEST_F(SampleCasesTest, DepartmentWithoutCasesListsNothing)
     EXPECT_FALSE(get<QWidget>(QStringLiteral("病人列表框"))->isHidden());
 }
 
+TEST_F(SampleCasesTest, CurrentTemplatesBeforeAnyDepartmentListsNothing)
+{
+    open();
+    get<QRadioButton>(QStringLiteral("单选框5"))->click();
+    EXPECT_EQ(radio5(), QStringLiteral("当前模板"));
+    EXPECT_EQ(count(), QStringLiteral("共有模板0个"));
+    EXPECT_EQ(tree()->rowCount(), 0);
+    EXPECT_TRUE(window->sampleCaseMode());
+}
+
 // Every command that stores a document is kept from the sample layout, the toolbar's included.
 TEST_F(SampleCasesTest, NothingWritesTheLibraryFromTheSampleLayout)
 {
