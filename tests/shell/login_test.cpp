@@ -5,6 +5,7 @@
 #include "scriptedprompter.h"
 #include "settings.h"
 #include "testrundir.h"
+#include "usertable.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,18 +24,12 @@
 using namespace corvalen;
 using corvalen::test::ScriptedPrompter;
 using corvalen::test::TestRunDir;
+using corvalen::test::FindUserRow;
+using corvalen::test::kLastUserRow;
+using corvalen::test::ReadUserRows;
+using corvalen::test::UserRow;
 
 namespace {
-
-const QString kLastUserRow = QStringLiteral("退出记录");
-
-struct UserRow {
-    QString name;
-    QString password; // stored as it stands (a hash, or for the last-user row nothing)
-    QString level;
-    bool remember = false;
-    bool operator==(const UserRow &) const = default;
-};
 
 void pressLeft(QWidget *widget)
 {
@@ -124,31 +119,10 @@ protected:
 
     QList<UserRow> userRows()
     {
-        QList<UserRow> rows;
-        DbConnection db;
-        RecordSet set;
-        if (DbConnectAccess(db, dir->file(QStringLiteral("mbk.mdb")), settings.databasePassword) != 1)
-            return rows;
-        DbSetConnection(set, db);
-        DbOpenTable(set, QStringLiteral("用户"));
-        for (DbMoveFirst(set); !set.atEnd(); DbMoveNext(set)) {
-            UserRow row;
-            DbReadText(set, QStringLiteral("用户"), row.name);
-            DbReadText(set, QStringLiteral("密码"), row.password);
-            DbReadText(set, QStringLiteral("级别"), row.level);
-            DbReadBool(set, QStringLiteral("密码记忆"), row.remember);
-            rows << row;
-        }
-        return rows;
+        return ReadUserRows(dir->file(QStringLiteral("mbk.mdb")), settings.databasePassword);
     }
 
-    UserRow userRow(const QString &name)
-    {
-        for (const UserRow &row : userRows())
-            if (row.name == name)
-                return row;
-        return {};
-    }
+    UserRow userRow(const QString &name) { return FindUserRow(userRows(), name); }
 
     QString storedHospitalName()
     {

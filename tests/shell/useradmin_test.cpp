@@ -4,6 +4,7 @@
 #include "scriptedprompter.h"
 #include "settings.h"
 #include "testrundir.h"
+#include "usertable.h"
 #include "useradminwindow.h"
 
 #include <QApplication>
@@ -22,10 +23,13 @@
 using namespace corvalen;
 using corvalen::test::ScriptedPrompter;
 using corvalen::test::TestRunDir;
+using corvalen::test::FindUserRow;
+using corvalen::test::kLastUserRow;
+using corvalen::test::ReadUserRows;
+using corvalen::test::UserRow;
 
 namespace {
 
-const QString kLastUserRow = QStringLiteral("退出记录");
 const QString kAdmin = QStringLiteral("超级管理员");
 const QString kChief = QStringLiteral("主任");
 const QString kDoctor = QStringLiteral("医师");
@@ -45,14 +49,6 @@ QStringList texts(std::initializer_list<const char *> list)
         result << QString::fromUtf8(text);
     return result;
 }
-
-struct UserRow {
-    QString name;
-    QString password;
-    QString level;
-    bool remember = false;
-    bool operator==(const UserRow &) const = default;
-};
 
 /** A users table of mbk.mdb holding the last-user row and the users a test gives it. */
 class UserAdminTest : public ::testing::Test {
@@ -99,33 +95,9 @@ protected:
         addUser(QStringLiteral("李医生"), QStringLiteral("doc-pw"), kDoctor);
     }
 
-    QList<UserRow> rows()
-    {
-        QList<UserRow> result;
-        DbConnection db;
-        RecordSet set;
-        if (DbConnectAccess(db, dir.file(QStringLiteral("mbk.mdb")), QString()) != 1)
-            return result;
-        DbSetConnection(set, db);
-        DbOpenTable(set, QStringLiteral("用户"));
-        for (DbMoveFirst(set); !set.atEnd(); DbMoveNext(set)) {
-            UserRow row;
-            DbReadText(set, QStringLiteral("用户"), row.name);
-            DbReadText(set, QStringLiteral("密码"), row.password);
-            DbReadText(set, QStringLiteral("级别"), row.level);
-            DbReadBool(set, QStringLiteral("密码记忆"), row.remember);
-            result << row;
-        }
-        return result;
-    }
+    QList<UserRow> rows() { return ReadUserRows(dir.file(QStringLiteral("mbk.mdb")), QString()); }
 
-    UserRow row(const QString &name)
-    {
-        for (const UserRow &r : rows())
-            if (r.name == name)
-                return r;
-        return {};
-    }
+    UserRow row(const QString &name) { return FindUserRow(rows(), name); }
 
     QStringList names()
     {
