@@ -284,7 +284,9 @@ void MainWindow::CreateControls()
     QFont kai(QStringLiteral("楷体_GB2312"));
     kai.setBold(true);
     m_templateTitle = Place(new QLabel(c), QStringLiteral("透明标签4"), 264, 32, 200, 32);
-    m_templateTitle->setFont(kai);
+    QFont titleFont = kai;
+    titleFont.setPointSize(14);
+    m_templateTitle->setFont(titleFont);
     m_templateStem = Place(new QLabel(c), QStringLiteral("透明标签3"), 696, 32, 176, 32);
     m_templateSave = Place(new QPushButton(QStringLiteral("保 存"), c), QStringLiteral("按钮1"), 472,
                            35, 48, 24);
