@@ -10,6 +10,7 @@
 #include "datetext.h"
 #include "ewdformat.h"
 #include "mainwindow.h"
+#include "mainwindowfixture.h"
 #include "patientlist.h"
 #include "recordtabs.h"
 #include "pageview.h"
@@ -45,17 +46,11 @@ using corvalen::test::TestRunDir;
 
 namespace {
 
-class WiringTest : public ::testing::Test {
+class WiringTest : public corvalen::test::MainWindowFixture {
 public: // the tables below reach the fixture through references to it
     void SetUp() override
     {
-        ASSERT_TRUE(run.install()) << run.installError().toStdString();
-        values.runDirectory = run.path();
-        values.currentUserName = QStringLiteral("张医生");
-        values.userLevel = QStringLiteral("医师");
-        values.hospitalName = QStringLiteral("仁和医院");
-        values.prompter = &prompter;
-        values.settings = &settings;
+        ASSERT_NO_FATAL_FAILURE(InstallRun());
         window = std::make_unique<MainWindow>(values);
         InstallDocumentCommands(*window, values);
         component = window->documentComponent();
@@ -118,11 +113,6 @@ public: // the tables below reach the fixture through references to it
         return false;
     }
 
-    TestRunDir run;
-    ScriptedPrompter prompter;
-    Settings settings;
-    ProgramValues values;
-    std::unique_ptr<MainWindow> window;
     DocumentComponent *component = nullptr;
     QStringList dialogsRun;
 };

@@ -3,6 +3,7 @@
 // editing rights, the record tabs and the record-file commands.
 #include "mainwindow.h"
 
+#include "mainwindowfixture.h"
 #include "database.h"
 #include "datetext.h"
 #include "documentcomponent.h"
@@ -76,19 +77,15 @@ bool AddRows(const QString &dbPath, const QString &table, const std::vector<Pati
     for (Patient p : patients) {
         if (p.number >= 301 && p.number <= 309)
             p.admitted = AdmittedBefore(p.number);
-        DbAddNew(set);
-        DbWriteInt(set, QStringLiteral("住院号"), p.number);
-        DbWriteText(set, QStringLiteral("姓名"), p.name);
-        DbWriteText(set, QStringLiteral("性别"), p.sex);
-        DbWriteInt(set, QStringLiteral("年龄"), p.age);
-        DbWriteText(set, QStringLiteral("住址"), p.address);
-        DbWriteText(set, QStringLiteral("诊断"), p.diagnosis);
-        DbWriteDateTime(set, QStringLiteral("入院日期"), p.admitted);
-        DbWriteText(set, QStringLiteral("日期部分"), DatePartText(p.admitted));
-        DbWriteText(set, QStringLiteral("月部分"), MonthPartText(p.admitted));
-        DbWriteInt(set, QStringLiteral("床号"), p.bed);
-        DbWriteText(set, QStringLiteral("主管医生"), p.doctor);
-        DbUpdate(set);
+        test::WritePatientRow(set, {.number = p.number,
+                                    .name = p.name,
+                                    .sex = p.sex,
+                                    .age = p.age,
+                                    .address = p.address,
+                                    .diagnosis = p.diagnosis,
+                                    .admitted = p.admitted,
+                                    .bed = p.bed,
+                                    .doctor = p.doctor});
     }
     return transaction.commit();
 }
@@ -131,38 +128,10 @@ void WriteDocument(const QString &path, const QString &text)
     ASSERT_TRUE(doc::saveEwdFile(path, document)) << path.toStdString();
 }
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public test::MainWindowFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(run.install()) << run.installError().toStdString();
-        values.runDirectory = run.path();
-        values.currentUserName = QStringLiteral("张医生");
-        values.userLevel = QStringLiteral("医师");
-        values.hospitalName = QStringLiteral("仁和医院");
-        values.prompter = &prompter;
-        values.settings = &settings;
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(InstallRun()); }
 
-    QString library() const { return run.file(QStringLiteral("库.mdb")); }
-    QString mbk() const { return run.file(QStringLiteral("mbk.mdb")); }
-    QString record(const QString &name, int number, const QString &key) const
-    {
-        return run.file(QStringLiteral("病历库/") + name + QString::number(number) + key
-                        + QStringLiteral(".ewd"));
-    }
-
-    MainWindow &open()
-    {
-        window = std::make_unique<MainWindow>(values);
-        return *window;
-    }
-    template <typename T> T *get(const QString &name) const
-    {
-        T *w = window->findChild<T *>(name);
-        EXPECT_NE(w, nullptr) << name.toStdString();
-        return w;
-    }
     QRadioButton *radio(const char16_t *caption) const { return radio(QString::fromUtf16(caption)); }
     QRadioButton *radio(const QString &caption) const
     {
@@ -180,24 +149,7 @@ protected:
             texts << model->itemText(i) + QLatin1Char(':') + model->numberText(i);
         return texts;
     }
-    void select(const QString &name)
-    {
-        const PatientListModel *model = window->patientListModel();
-        for (int i = 0; i < model->rowCount(); ++i) {
-            if (model->rows()[static_cast<std::size_t>(i)].name == name) {
-                get<QTreeView>(QStringLiteral("病人列表框"))->setCurrentIndex(model->index(i, 0));
-                return;
-            }
-        }
-        ADD_FAILURE() << "not listed: " << name.toStdString();
-    }
-    QStringList tabCaptions() const
-    {
-        QStringList captions;
-        for (int i = 0; i < window->recordTabs()->TabsGetCount(); ++i)
-            captions << window->recordTabs()->TabsGetCaption(i);
-        return captions;
-    }
+    void select(const QString &name) { selectListed(name); }
     QString shownText() const { return window->documentComponent()->body()->toPlainText(); }
     bool slotEnabled(int slot) const { return window->toolbar()->slotAction(slot)->isEnabled(); }
     QAction *action(const char16_t *name) const
@@ -206,12 +158,6 @@ protected:
         EXPECT_NE(a, nullptr);
         return a;
     }
-
-    TestRunDir run;
-    ScriptedPrompter prompter;
-    Settings settings;
-    ProgramValues values;
-    std::unique_ptr<MainWindow> window;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "diseaselistwindow.h"
 #include "documentcomponent.h"
 #include "mainwindow.h"
+#include "mainwindowfixture.h"
 #include "patientlist.h"
 #include "patientregisterwindow.h"
 #include "recordtabs.h"
@@ -41,24 +42,13 @@ using corvalen::test::TestRunDir;
 
 namespace {
 
-std::string S(const QString &text) { return text.toStdString(); }
+using corvalen::test::S;
 
-class RecordCreationWiringTest : public ::testing::Test {
+class RecordCreationWiringTest : public corvalen::test::MainWindowFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(run.install()) << S(run.installError());
-        QString error;
-        ASSERT_GT(BuildMissingFormatTemplates(QStringLiteral(CORVALEN_SOURCE_DIR "/templates/格式模板"),
-                                              run.file(QStringLiteral("格式模板")), &error),
-                  0)
-            << S(error);
-        values.runDirectory = run.path();
-        values.currentUserName = QStringLiteral("张医生");
-        values.userLevel = QStringLiteral("主任");
-        values.hospitalName = QStringLiteral("仁和医院");
-        values.prompter = &prompter;
-        values.settings = &settings;
+        ASSERT_NO_FATAL_FAILURE(InstallRun(QStringLiteral("主任"), true));
         addPatient(QStringLiteral("在院病人"), 301, QStringLiteral("李娜"));
         addPatient(QStringLiteral("出院病人"), 401, QStringLiteral("周强"));
         window = std::make_unique<MainWindow>(values);
@@ -96,10 +86,6 @@ protected:
         }
         FAIL() << "not listed: " << S(name);
     }
-    QString record(const QString &name, int number, const QString &key) const
-    {
-        return run.file(QStringLiteral("病历库/") + name + QString::number(number) + key + QStringLiteral(".ewd"));
-    }
     void trigger(const char *name) { window->menuAction(QString::fromLatin1(name))->trigger(); }
     /** Runs `check` on the modal window the next command opens, which must be a T. */
     template <typename T> void onModal(std::function<void(T &)> check)
@@ -112,12 +98,6 @@ protected:
                 dialog->reject();
         });
     }
-
-    TestRunDir run;
-    ScriptedPrompter prompter;
-    Settings settings;
-    ProgramValues values;
-    std::unique_ptr<MainWindow> window;
 };
 
 TEST_F(RecordCreationWiringTest, AddItemsCreateForTheSelectedPatient)
