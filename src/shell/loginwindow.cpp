@@ -3,6 +3,7 @@
 #include "passwords.h"
 #include "prompter.h"
 #include "settings.h"
+#include "usertablefields.h"
 #include "useradminwindow.h"
 
 #include <QCheckBox>
@@ -20,12 +21,7 @@ namespace corvalen {
 
 namespace {
 
-const QString kUserTable = QStringLiteral("用户");
-const QString kUserField = QStringLiteral("用户");
-const QString kPasswordField = QStringLiteral("密码");
-const QString kLevelField = QStringLiteral("级别");
-const QString kRememberField = QStringLiteral("密码记忆");
-const QString kLastUserRow = QStringLiteral("退出记录");
+using namespace usertable;
 
 // What the password box holds while it stands for a remembered password: fixed, so that nothing
 // about the password (not even its length) can be read from it.

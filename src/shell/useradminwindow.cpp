@@ -3,6 +3,7 @@
 #include "passwords.h"
 #include "prompter.h"
 #include "settings.h"
+#include "usertablefields.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -15,12 +16,7 @@ namespace corvalen {
 
 namespace {
 
-const QString kUserTable = QStringLiteral("用户");
-const QString kUserField = QStringLiteral("用户");
-const QString kPasswordField = QStringLiteral("密码");
-const QString kLevelField = QStringLiteral("级别");
-const QString kRememberField = QStringLiteral("密码记忆");
-const QString kLastUserRow = QStringLiteral("退出记录");
+using namespace usertable;
 const QString kAdminLevel = QStringLiteral("超级管理员");
 
 const char *const kMismatch = "你两次输入的密码不一致，请重新输入。";
