@@ -12,6 +12,7 @@
 #include "recordtypes.h"
 #include "scriptedprompter.h"
 #include "templatesource.h"
+#include "tablecelltext.h"
 #include "testrundir.h"
 
 #include <QComboBox>
@@ -27,6 +28,7 @@
 
 using namespace corvalen;
 using corvalen::test::ScriptedPrompter;
+using corvalen::test::CellText;
 using corvalen::test::TestRunDir;
 
 namespace {
@@ -35,17 +37,6 @@ const QString kHospital = QStringLiteral("仁和医院");
 const QDateTime kAdmitted(QDate(2008, 3, 5), QTime(15, 20));
 // 3 days and 20 hours after the admission.
 const QDateTime kNow(QDate(2008, 3, 9), QTime(11, 20));
-
-QString CellText(const doc::EwdDocument &document, const QString &table, int row, int column)
-{
-    QTextTable *t = document.table(table);
-    if (!t)
-        return QStringLiteral("<no table>");
-    const QTextTableCell cell = t->cellAt(row - 1, column - 1);
-    QTextCursor cursor = cell.firstCursorPosition();
-    cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
-    return cursor.selectedText();
-}
 
 bool Load(const QString &path, doc::EwdDocument &document)
 {

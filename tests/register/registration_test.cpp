@@ -13,6 +13,7 @@
 #include "scriptedprompter.h"
 #include "settings.h"
 #include "templatesource.h"
+#include "tablecelltext.h"
 #include "testrundir.h"
 
 #include <QComboBox>
@@ -31,6 +32,7 @@
 
 using namespace corvalen;
 using corvalen::test::ScriptedPrompter;
+using corvalen::test::CellText;
 using corvalen::test::TestRunDir;
 
 namespace {
@@ -43,17 +45,6 @@ const QString kDuplicate = QStringLiteral("你输入的住院号与以往重复�
 const QString kNoNumber =
     QStringLiteral("必须输入住院号，否则无法检索病历！\r\n\r\n若无住院号可随便输入数字，办理手续后记着修改！");
 const QDateTime kAdmitted(QDate(2008, 3, 5), QTime(8, 40));
-
-QString CellText(const doc::EwdDocument &document, const QString &table, int row, int column)
-{
-    QTextTable *t = document.table(table);
-    if (!t)
-        return QStringLiteral("<no table>");
-    const QTextTableCell cell = t->cellAt(row - 1, column - 1);
-    QTextCursor cursor = cell.firstCursorPosition();
-    cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
-    return cursor.selectedText();
-}
 
 class RunDirTest : public ::testing::Test {
 protected:

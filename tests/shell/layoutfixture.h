@@ -6,6 +6,7 @@
 #include "ewddocument.h"
 #include "ewdformat.h"
 #include "mainwindowfixture.h"
+#include "tablecelltext.h"
 
 #include <QAction>
 #include <QDir>
@@ -19,18 +20,6 @@
 #include <memory>
 
 namespace corvalen::test {
-
-/** The text of cell (row, column) of a named table, counted from 1. */
-inline QString CellText(const doc::EwdDocument &document, const QString &table, int row, int column)
-{
-    QTextTable *t = document.table(table);
-    if (!t)
-        return QStringLiteral("<no table>");
-    const QTextTableCell cell = t->cellAt(row - 1, column - 1);
-    QTextCursor cursor = cell.firstCursorPosition();
-    cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
-    return cursor.selectedText();
-}
 
 class LayoutTest : public MainWindowFixture {
 protected:
