@@ -87,6 +87,10 @@ void DocumentCommands::OnMenuOpen()
     m_context.component->DocSetModified(modified);
 }
 
+// The sample cases are the ward's teaching material: nothing is written into their folder.
+static const QString kSampleCaseFolderRefused =
+    QStringLiteral("示例病例的文件不能改写，请把病历另存到其他文件夹。");
+
 void DocumentCommands::OnMenuSaveAs()
 {
     if (!documentShown())
@@ -99,6 +103,10 @@ void DocumentCommands::OnMenuSaveAs()
     if (!answer.accepted || answer.path.isEmpty())
         return;
     const QString path = SaveAsPath(answer.path);
+    if (m_context.mayWriteTo && !m_context.mayWriteTo(path)) {
+        m_context.prompter->message(m_context.parent, kSampleCaseFolderRefused);
+        return;
+    }
     // Written through the file format so that the result is known: a doctor told "saved" must find
     // the file, and a failed write keeps the document marked as changed.
     const doc::SaveResult saved = doc::saveEwdFile(path, m_context.component->document());

@@ -68,6 +68,8 @@ struct DocumentCommandContext {
     ProgramValues *values = nullptr;            // documentFont
     std::function<void(bool pressed)> setBoldButtonPressed; // toolbar slot 11, state flag 2
     CommonFileDialog *fileDialog = nullptr;     // 通用对话框1
+    /** 另存为 asks it before writing; empty: every path may be written. */
+    std::function<bool(const QString &path)> mayWriteTo;
 };
 
 /** The zoom a text of the zoom combo asks for: none for the caption or a text that is no number. */

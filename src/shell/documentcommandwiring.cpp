@@ -10,6 +10,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QRadioButton>
 
 namespace corvalen {
@@ -50,6 +52,13 @@ void InstallDocumentCommands(MainWindow &window, ProgramValues &values)
             toolbar->ToolbarRemoveState(11, Toolbar::Pressed);
     };
     context.fileDialog = fileDialog;
+    const QString sampleFolder = QDir(values.path(QStringLiteral("模板库"))).canonicalPath();
+    context.mayWriteTo = [&window, sampleFolder](const QString &path) {
+        if (!window.sampleCaseMode() || sampleFolder.isEmpty())
+            return true;
+        const QString folder = QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
+        return folder != sampleFolder && !folder.startsWith(sampleFolder + QLatin1Char('/'));
+    };
     auto *commands = new DocumentCommands(std::move(context), &window);
 
     const auto on = [&window, commands](const char16_t *name, auto command) {

@@ -3,6 +3,7 @@
 #include "loginwindow.h"
 #include "platform/document/fonts.h"
 #include "mainwindow.h"
+#include "mainwindowcommands.h"
 #include "programvalues.h"
 #include "prompter.h"
 #include "settings.h"
@@ -46,6 +47,7 @@ private:
 void OpenMainWindowModally(ProgramValues &values, QWidget &loginWindow)
 {
     MainWindow mainWindow(values);
+    InstallMainWindowCommands(mainWindow, values);
     mainWindow.setWindowModality(Qt::ApplicationModal);
     mainWindow.show();
     loginWindow.close();

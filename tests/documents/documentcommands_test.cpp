@@ -512,6 +512,27 @@ TEST_F(CommandsTest, SaveAsAFolderThatCannotBeWrittenSaysSoAndKeepsTheChanges)
     EXPECT_TRUE(component->isModified());
 }
 
+TEST_F(CommandsTest, SaveAsARefusedFolderWritesNothing)
+{
+    write(QStringLiteral("正文"));
+    DocumentCommandContext context;
+    context.component = component;
+    context.prompter = &prompter;
+    context.parent = &window;
+    context.documentShown = [this] { return !component->isHidden(); };
+    context.dischargedListShown = [] { return false; };
+    context.fileDialog = &fileDialog;
+    context.mayWriteTo = [](const QString &) { return false; };
+    DocumentCommands refusing(std::move(context));
+    prompter.fileAnswers.push_back({true, file(QStringLiteral("abc")), 0});
+
+    refusing.OnMenuSaveAs();
+
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("abc.ewd"))));
+    EXPECT_EQ(prompter.messages(),
+              QStringList{QStringLiteral("示例病例的文件不能改写，请把病历另存到其他文件夹。")});
+}
+
 TEST_F(CommandsTest, TheCommonDialogKeepsItsSettingsBetweenCommands)
 {
     // A later command (open from the record library) sets the folder; 打开 keeps it, 另存为 too.
