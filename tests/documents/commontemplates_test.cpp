@@ -8,6 +8,7 @@
 #include "scriptedprompter.h"
 #include "settings.h"
 #include "testrundir.h"
+#include "wardrun.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,11 +24,10 @@
 
 using namespace corvalen;
 using corvalen::test::ScriptedPrompter;
+using corvalen::test::S;
 using corvalen::test::TestRunDir;
 
 namespace {
-
-std::string S(const QString &text) { return text.toStdString(); }
 
 const QString kPrompt = QStringLiteral("请输入要修改的项目标题，然后点击相应“修改”按钮");
 

@@ -14,6 +14,7 @@
 #include "templatesource.h"
 #include "tablecelltext.h"
 #include "testrundir.h"
+#include "wardrun.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -29,6 +30,7 @@
 using namespace corvalen;
 using corvalen::test::ScriptedPrompter;
 using corvalen::test::CellText;
+using corvalen::test::S;
 using corvalen::test::TestRunDir;
 
 namespace {
@@ -44,8 +46,6 @@ bool Load(const QString &path, doc::EwdDocument &document)
     EXPECT_TRUE(loaded) << path.toStdString() << " " << loaded.error.toStdString();
     return bool(loaded);
 }
-
-std::string S(const QString &text) { return text.toStdString(); }
 
 /** The installation's templates, built once for the whole file; each test uses its own patient. */
 class RecordCreationTest : public ::testing::Test {

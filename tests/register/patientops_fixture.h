@@ -11,6 +11,7 @@
 #include "scriptedprompter.h"
 #include "settings.h"
 #include "testrundir.h"
+#include "wardrun.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -23,8 +24,6 @@
 #include <optional>
 
 namespace corvalen::test {
-
-inline std::string S(const QString &text) { return text.toStdString(); }
 
 struct SeedPatient {
     int number = 0;
@@ -44,13 +43,7 @@ class PatientOpsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(run.install()) << S(run.installError());
-        values.runDirectory = run.path();
-        values.currentUserName = QStringLiteral("张医生");
-        values.userLevel = QStringLiteral("主任");
-        values.hospitalName = QStringLiteral("仁和医院");
-        values.prompter = &prompter;
-        values.settings = &settings;
+        ASSERT_NO_FATAL_FAILURE(InstallSignedIn(run, values, prompter, settings, QStringLiteral("主任")));
     }
 
     QString library() const { return run.file(QStringLiteral("库.mdb")); }

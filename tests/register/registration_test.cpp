@@ -15,6 +15,7 @@
 #include "templatesource.h"
 #include "tablecelltext.h"
 #include "testrundir.h"
+#include "wardrun.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -33,11 +34,10 @@
 using namespace corvalen;
 using corvalen::test::ScriptedPrompter;
 using corvalen::test::CellText;
+using corvalen::test::S;
 using corvalen::test::TestRunDir;
 
 namespace {
-
-std::string S(const QString &text) { return text.toStdString(); }
 
 const QString kRegistered = QStringLiteral("病人登记成功");
 const QString kFailed = QStringLiteral("病人登记失败\r\n请正确填写一般信息。");

@@ -11,17 +11,15 @@
 #include "settings.h"
 #include "templatesource.h"
 #include "testrundir.h"
+#include "wardrun.h"
 
 #include <QTreeView>
 
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <string>
 
 namespace corvalen::test {
-
-inline std::string S(const QString &text) { return text.toStdString(); }
 
 struct LayoutPatient {
     int number;
@@ -77,7 +75,7 @@ public:
      */
     void InstallRun(const QString &level = QStringLiteral("医师"), bool formatTemplates = false)
     {
-        ASSERT_TRUE(run.install()) << S(run.installError());
+        ASSERT_NO_FATAL_FAILURE(InstallSignedIn(run, values, prompter, settings, level));
         if (formatTemplates) {
             QString error;
             ASSERT_GT(BuildMissingFormatTemplates(QStringLiteral(CORVALEN_SOURCE_DIR "/templates/格式模板"),
@@ -85,12 +83,6 @@ public:
                       0)
                 << S(error);
         }
-        values.runDirectory = run.path();
-        values.currentUserName = QStringLiteral("张医生");
-        values.userLevel = level;
-        values.hospitalName = QStringLiteral("仁和医院");
-        values.prompter = &prompter;
-        values.settings = &settings;
     }
 
     QString library() const { return run.file(QStringLiteral("库.mdb")); }
