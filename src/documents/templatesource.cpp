@@ -191,6 +191,83 @@ bool placeBookmarks(doc::EwdDocument &document, QString &fault)
     return true;
 }
 
+const QRegularExpression &commentPattern()
+{
+    static const QRegularExpression re(QStringLiteral("<!--.*?-->"), QRegularExpression::DotMatchesEverythingOption);
+    return re;
+}
+
+constexpr int MaxIncludeDepth = 8;
+
+// Gives the text of the source at path with its comments dropped and every include marker
+// replaced by the included file, treated the same way. Several templates share whole blocks (the
+// patient header, the page-2 continuation heading, the physical examination); they are written
+// once in a part file. A part may only come from the including file's folder or below it, and
+// never from outside root (the top source's folder), so a source cannot pull in an arbitrary
+// file. chain holds the files being read, outermost first, to catch a cycle.
+bool expandIncludes(const QString &path, QString text, const QString &root, QStringList &chain, QString &html,
+                    QString &fault)
+{
+    text.remove(commentPattern());
+
+    static const QRegularExpression includeRe(QStringLiteral("\\[\\[包含:([^\\[\\]]*)\\]\\]"));
+    const QString from = QDir(root).relativeFilePath(QFileInfo(path).canonicalFilePath());
+    html.clear();
+    qsizetype last = 0;
+    for (auto it = includeRe.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        html += QStringView(text).mid(last, m.capturedStart() - last);
+        last = m.capturedEnd();
+
+        const QString name = m.captured(1).trimmed();
+        if (name.isEmpty()) {
+            fault = QStringLiteral("“%1”中的包含标记没有文件名").arg(from);
+            return false;
+        }
+        const QStringList steps = name.split(QLatin1Char('/'));
+        if (QDir::isAbsolutePath(name) || name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char(':'))
+            || steps.contains(QStringLiteral(".."))) {
+            fault = QStringLiteral("“%1”包含的“%2”不在模板文件夹内（只能包含本文件夹或其子文件夹中的文件）").arg(from, name);
+            return false;
+        }
+        const QFileInfo included(QFileInfo(path).dir().filePath(name));
+        if (!included.isFile()) {
+            fault = QStringLiteral("“%1”包含的文件“%2”不存在").arg(from, name);
+            return false;
+        }
+        const QString canonical = included.canonicalFilePath();
+        if (!canonical.startsWith(root + QLatin1Char('/'))) {
+            fault = QStringLiteral("“%1”包含的“%2”不在模板文件夹内（只能包含本文件夹或其子文件夹中的文件）").arg(from, name);
+            return false;
+        }
+        if (chain.contains(canonical)) {
+            fault = QStringLiteral("“%1”包含的“%2”形成循环包含").arg(from, name);
+            return false;
+        }
+        if (chain.size() > MaxIncludeDepth) {
+            fault = QStringLiteral("“%1”包含的“%2”超过%3层嵌套包含").arg(from, name).arg(MaxIncludeDepth);
+            return false;
+        }
+        QString partText;
+        QString readFault;
+        if (!readUtf8(canonical, partText, readFault)) {
+            fault = QStringLiteral("“%1”包含的文件“%2”%3").arg(from, name, readFault);
+            return false;
+        }
+        chain.append(canonical);
+        QString part;
+        if (!expandIncludes(canonical, partText, root, chain, part, fault))
+            return false;
+        chain.removeLast();
+        // The marker stands on its own line and the part ends with a line break: keep one of them.
+        if (part.endsWith(QLatin1Char('\n')))
+            part.chop(1);
+        html += part;
+    }
+    html += QStringView(text).mid(last);
+    return true;
+}
+
 bool buildTemplate(const QString &htmlPath, doc::EwdDocument &document, QString &fault)
 {
     if (!document.isEditable()) {
@@ -198,9 +275,11 @@ bool buildTemplate(const QString &htmlPath, doc::EwdDocument &document, QString 
         return false;
     }
     QString html;
-    if (!readUtf8(htmlPath, html, fault))
+    const QString root = QFileInfo(htmlPath).canonicalPath();
+    QStringList chain{QFileInfo(htmlPath).canonicalFilePath()};
+    QString text;
+    if (!readUtf8(htmlPath, text, fault) || !expandIncludes(htmlPath, text, root, chain, html, fault))
         return false;
-    html.remove(QRegularExpression(QStringLiteral("<!--.*?-->"), QRegularExpression::DotMatchesEverythingOption));
 
     doc::PageSetup setup;
     const QRegularExpression metaRe(QStringLiteral("<meta\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);

@@ -24,14 +24,18 @@ class EwdDocument;
  *  - <link rel="stylesheet" href="病历样式.css">: a style sheet beside the source, applied to body,
  *    header and footer;
  *  - <p>&nbsp;</p>: an empty writing line (the importer drops an empty paragraph; the space is removed);
- *  - HTML comments are notes for the maintainer and are dropped.
+ *  - HTML comments are notes for the maintainer and are dropped;
+ *  - [[包含:公共/名称.html]]: replaced, before anything else is read, by that file (its comments
+ *    dropped, its own includes resolved), relative to the including file's folder and never
+ *    outside the source's folder; "..", absolute paths, missing files, cycles and more than 8
+ *    levels are refused. Part files sit in a subfolder, so they are not built as templates.
  * Placeholders ("{姓名}") are plain text and need no convention.
  */
 
 /**
  * Replaces the document with the template built from the source file. On failure returns false
  * with a Chinese text naming the file and the fault (unreadable file, bad UTF-8, unclosed or nested
- * bookmark, repeated bookmark or table name, a bad page set-up, a missing style sheet); the
+ * bookmark, repeated bookmark or table name, a bad page set-up, a missing style sheet, a refused include); the
  * document is then empty.
  */
 bool BuildTemplateFromSource(const QString &htmlPath, doc::EwdDocument &document, QString *error);

@@ -356,6 +356,94 @@ TEST(TemplateSource, FaultySourcesAreRefusedWithTheirFileNamed)
     }
 }
 
+// Writes 公共/层1.html … 公共/层<levels>.html, each including the next; the last holds a bookmark.
+void writeIncludeChain(const QDir &dir, int levels)
+{
+    ASSERT_TRUE(dir.mkpath(QStringLiteral("公共")));
+    for (int i = 1; i <= levels; ++i) {
+        const QString text = i < levels ? QStringLiteral("[[包含:层%1.html]]\n").arg(i + 1)
+                                        : QStringLiteral("<p>最深[[书签:深]][[/书签]]</p>\n");
+        writeFile(dir.filePath(QStringLiteral("公共/层%1.html").arg(i)), text);
+    }
+}
+
+TEST(TemplateSource, IncludedPartsAreReadRelativeToTheirFileAndAreNoTemplates)
+{
+    QTemporaryDir temp;
+    const QDir dir(temp.path());
+    ASSERT_TRUE(dir.mkpath(QStringLiteral("公共")));
+    writeFile(dir.filePath(QStringLiteral("公共/表头.html")),
+              QStringLiteral("<!-- [[包含:没有.html]] in a note is not read -->\n"
+                             "<table data-name=\"Tab4\"><tr><td>[[书签:姓名]][[/书签]]</td></tr></table>\n"
+                             "[[包含:标题.html]]\n"));
+    writeFile(dir.filePath(QStringLiteral("公共/标题.html")), QStringLiteral("<h1>记录单</h1>\n"));
+    writeIncludeChain(dir, 8);
+    writeFile(dir.filePath(QStringLiteral("t.html")),
+              QStringLiteral("<html><body>\n<table data-name=\"Tab2\"><tr><td>院</td></tr></table>\n"
+                             "[[包含:公共/表头.html]]\n<p>正文</p>\n[[包含: 公共/层1.html ]]\n</body></html>"));
+    doc::EwdDocument document;
+    QString error;
+    ASSERT_TRUE(BuildTemplateFromSource(dir.filePath(QStringLiteral("t.html")), document, &error)) << error.toStdString();
+    EXPECT_EQ(document.tableNames(), (QStringList{QStringLiteral("Tab2"), QStringLiteral("Tab4")}));
+    EXPECT_EQ(document.bookmarkNames().size(), 2);
+    document.setBookmarkText(QStringLiteral("姓名"), QStringLiteral("某某"));
+    EXPECT_EQ(cellText(document, {"Tab4", 1, 1}), QStringLiteral("某某"));
+    const QString text = document.body()->toPlainText();
+    EXPECT_TRUE(text.contains(QStringLiteral("记录单\n正文\n最深"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("[[")));
+
+    const QString target = dir.filePath(QStringLiteral("目标"));
+    QStringList written;
+    EXPECT_EQ(BuildMissingFormatTemplates(dir.path(), target, &error, &written), 1) << error.toStdString();
+    EXPECT_EQ(written, QStringList{QStringLiteral("t.ewd")});
+}
+
+TEST(TemplateSource, IncludesOutsideTheFolderMissingOrCyclicAreRefusedNamingTheFile)
+{
+    QTemporaryDir temp;
+    const QDir outer(temp.path());
+    ASSERT_TRUE(outer.mkpath(QStringLiteral("源/公共")));
+    const QDir dir(outer.filePath(QStringLiteral("源")));
+    writeFile(outer.filePath(QStringLiteral("外.html")), QStringLiteral("<p>外</p>\n"));
+    writeFile(dir.filePath(QStringLiteral("公共/甲.html")), QStringLiteral("[[包含:乙.html]]\n"));
+    writeFile(dir.filePath(QStringLiteral("公共/乙.html")), QStringLiteral("[[包含:甲.html]]\n"));
+    writeFile(dir.filePath(QStringLiteral("公共/自己.html")), QStringLiteral("<p>a</p>[[包含:自己.html]]\n"));
+    writeFile(dir.filePath(QStringLiteral("公共/上.html")), QStringLiteral("[[包含:../../外.html]]\n"));
+    writeIncludeChain(dir, 9);
+    const QString absolute = outer.filePath(QStringLiteral("外.html"));
+
+    const struct {
+        QString include;
+        const char *named; // the include the message names
+        const char *fault;
+    } cases[] = {
+        {QStringLiteral("../外.html"), "../外.html", "不在模板文件夹内"},
+        {QStringLiteral("公共/../../外.html"), "公共/../../外.html", "不在模板文件夹内"},
+        {QStringLiteral("公共/上.html"), "../../外.html", "不在模板文件夹内"},
+        {absolute, "外.html", "不在模板文件夹内"},
+        {QStringLiteral("C:/外.html"), "C:/外.html", "不在模板文件夹内"},
+        {QStringLiteral("公共/缺.html"), "公共/缺.html", "不存在"},
+        {QStringLiteral("公共"), "公共", "不存在"},
+        {QStringLiteral(""), "坏.html", "没有文件名"},
+        {QStringLiteral("公共/甲.html"), "甲.html", "循环包含"},
+        {QStringLiteral("公共/自己.html"), "自己.html", "循环包含"},
+        {QStringLiteral("坏.html"), "坏.html", "循环包含"},
+        {QStringLiteral("公共/层1.html"), "层9.html", "超过8层"},
+    };
+    const QString path = dir.filePath(QStringLiteral("坏.html"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.include.toStdString());
+        writeFile(path, QStringLiteral("<html><body><p>头</p>\n[[包含:%1]]\n</body></html>").arg(c.include));
+        doc::EwdDocument document;
+        QString error;
+        EXPECT_FALSE(BuildTemplateFromSource(path, document, &error));
+        EXPECT_TRUE(error.contains(QStringLiteral("坏.html"))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.named))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.fault))) << error.toStdString();
+        EXPECT_TRUE(document.body()->isEmpty());
+    }
+}
+
 TEST(TemplateSource, OneBadSourceDoesNotStopTheOthers)
 {
     QTemporaryDir dir;
