@@ -55,6 +55,14 @@ public:
     void OnLoginCancel();
     void OnLoginRegisterUser();
 
+    /**
+     * The start-time check of mbk.mdb and 库.mdb: one message naming each file that exists or is
+     * expected but does not open, with the reason; nothing when both open. Called once at start.
+     */
+    void reportDatabasesThatDoNotOpen();
+    /** The text of that message, empty when both files open. */
+    QString databasesThatDoNotOpen() const;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -62,6 +70,9 @@ protected:
 private:
     void buildControls();
     void connectTable();
+    bool findUser(const QString &typed, QString *storedName = nullptr);
+    bool storedRememberFlag(const QString &userName);
+    void showRememberFlagOf(const QString &userName);
     void showPasswordOf(const QString &userName);
     void showRememberedMask(const QString &userName, const QString &storedHash);
     void showPasswordPlaceholder();
@@ -77,6 +88,7 @@ private:
 
     QString m_lastUserName;
     bool m_rememberPasswordFlag = false;
+    bool m_fillingUserList = false;
 
     // The remembered-password mask: for whom it was put in and the hash it stands for.
     bool m_maskShown = false;
