@@ -150,6 +150,26 @@ protected:
         edit(w, "编辑框2")->setText(confirmation);
         w.findChild<QPushButton *>(QStringLiteral("按钮1"))->click();
     }
+    /** Picks the user in the tree and chooses a level for him, as an administrator does. */
+    static void pickAndChooseLevel(UserAdminWindow &w, const QString &name, const QString &level)
+    {
+        const QList<QTreeWidgetItem *> items = tree(w)->findItems(name, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1) << name.toStdString();
+        tree(w)->setCurrentItem(items.first());
+        const int index = levelBox(w)->findText(level);
+        ASSERT_GE(index, 0);
+        levelBox(w)->setCurrentIndex(index);
+        Q_EMIT levelBox(w)->activated(index);
+    }
+    /** After a pick: gives the passwords and presses "确  定", the name and level as the pick left them. */
+    void submitPicked(UserAdminWindow &w, const QString &oldPassword, const QString &newPassword,
+                      const QString &confirmation)
+    {
+        edit(w, "编辑框4")->setText(oldPassword);
+        edit(w, "编辑框1")->setText(newPassword);
+        edit(w, "编辑框2")->setText(confirmation);
+        w.findChild<QPushButton *>(QStringLiteral("按钮1"))->click();
+    }
     void remove(UserAdminWindow &w, const QString &name)
     {
         edit(w, "编辑框3")->setText(name);
@@ -249,13 +269,19 @@ TEST_F(UserAdminTest, FirstUserIsAddedBeforeSignIn)
     EXPECT_EQ(names(), (QStringList{kLastUserRow, QStringLiteral("院长")}));
 }
 
-TEST_F(UserAdminTest, FirstUserKeepsTheChosenLevelAndMayHaveAnEmptyPassword)
+TEST_F(UserAdminTest, FirstUserIsAlwaysAnAdministratorAndMayHaveAnEmptyPassword)
 {
+    // A first user of any other level would leave nobody who can add users.
     install();
     auto w = beforeSignIn();
-    submit(*w, QStringLiteral("张医生"), kDoctor, QString(), QString(), QString());
+    EXPECT_EQ(levelBox(*w)->count(), 1);
+    EXPECT_EQ(levelBox(*w)->itemText(0), kAdmin);
+    levelBox(*w)->setEditable(true); // even a level typed into the box does not count
+    levelBox(*w)->setEditText(kDoctor);
+    edit(*w, "编辑框3")->setText(QStringLiteral("张医生"));
+    w->findChild<QPushButton *>(QStringLiteral("按钮1"))->click();
     EXPECT_EQ(prompter.messages(), texts({"新添加用户成功。"}));
-    EXPECT_EQ(row(QStringLiteral("张医生")).level, kDoctor);
+    EXPECT_EQ(row(QStringLiteral("张医生")).level, kAdmin);
     EXPECT_TRUE(VerifyPassword(row(QStringLiteral("张医生")).password, QString()));
 }
 
@@ -305,7 +331,7 @@ TEST_F(UserAdminTest, MismatchOrEmptyNameIsRefusedAndEmptiesBothBoxes)
         EXPECT_EQ(prompter.messages(), texts({kMismatch}));
         EXPECT_EQ(edit(*w, "编辑框1")->text(), QString());
         EXPECT_EQ(edit(*w, "编辑框2")->text(), QString());
-        EXPECT_EQ(edit(*w, "编辑框4")->text(), QStringLiteral("old"));
+        EXPECT_EQ(edit(*w, "编辑框4")->text(), QString());
         EXPECT_EQ(rows(), before);
     }
 }
@@ -398,7 +424,8 @@ TEST_F(UserAdminTest, AdministratorManagesUsers)
 
     // Resetting another user's password and level needs no old password.
     prompter.clear();
-    submit(*w, QStringLiteral("李医生"), kChief, QString(), QStringLiteral("reset"), QStringLiteral("reset"));
+    pickAndChooseLevel(*w, QStringLiteral("李医生"), kChief);
+    submitPicked(*w, QString(), QStringLiteral("reset"), QStringLiteral("reset"));
     EXPECT_EQ(prompter.messages(), texts({"修改成功。"}));
     EXPECT_TRUE(VerifyPassword(row(QStringLiteral("李医生")).password, QStringLiteral("reset")));
     EXPECT_EQ(row(QStringLiteral("李医生")).level, kChief);
@@ -431,14 +458,17 @@ TEST_F(UserAdminTest, AdministratorCannotLockTheWardOut)
     const QList<UserRow> before = rows();
     auto w = signedIn(QStringLiteral("院长"));
     remove(*w, QStringLiteral("院长"));
-    submit(*w, QStringLiteral("院长"), kDoctor, QStringLiteral("admin-pw"), QStringLiteral("p"), QStringLiteral("p"));
+    pickAndChooseLevel(*w, QStringLiteral("院长"), kDoctor);
+    submitPicked(*w, QStringLiteral("admin-pw"), QStringLiteral("p"), QStringLiteral("p"));
     EXPECT_EQ(prompter.messages(), texts({"不能删除当前登录的用户。", "不能取消最后一个超级管理员的级别。"}));
     EXPECT_EQ(rows(), before);
 
     // With a second administrator the first may step down; his rights end with the stored level.
     prompter.clear();
-    submit(*w, QStringLiteral("王主任"), kAdmin, QString(), QStringLiteral("c"), QStringLiteral("c"));
-    submit(*w, QStringLiteral("院长"), kDoctor, QStringLiteral("admin-pw"), QStringLiteral("p"), QStringLiteral("p"));
+    pickAndChooseLevel(*w, QStringLiteral("王主任"), kAdmin);
+    submitPicked(*w, QString(), QStringLiteral("c"), QStringLiteral("c"));
+    pickAndChooseLevel(*w, QStringLiteral("院长"), kDoctor);
+    submitPicked(*w, QStringLiteral("admin-pw"), QStringLiteral("p"), QStringLiteral("p"));
     remove(*w, QStringLiteral("李医生"));
     EXPECT_EQ(prompter.messages(), texts({"修改成功。", "修改成功。", kOnlyAdmin}));
     EXPECT_EQ(row(QStringLiteral("院长")).level, kDoctor);
@@ -477,7 +507,8 @@ TEST_F(UserAdminTest, NamesWithQuotesAndSqlAreJustNames)
     EXPECT_TRUE(VerifyPassword(row(QStringLiteral("李医生")).password, QStringLiteral("doc-pw")));
 
     prompter.clear();
-    submit(*w, QStringLiteral("O'Neil"), kChief, QString(), QStringLiteral("q"), QStringLiteral("q"));
+    pickAndChooseLevel(*w, QStringLiteral("O'Neil"), kChief);
+    submitPicked(*w, QString(), QStringLiteral("q"), QStringLiteral("q"));
     remove(*w, QStringLiteral("' OR '1'='1"));
     EXPECT_EQ(prompter.messages(), texts({"修改成功。", "删除用户' OR '1'='1成功。"}));
     EXPECT_EQ(row(QStringLiteral("O'Neil")).level, kChief);
