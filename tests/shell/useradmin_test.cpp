@@ -569,4 +569,106 @@ TEST_F(UserAdminTest, MenuCommandOpensTheWindowModally)
     EXPECT_EQ(shown, (QStringList{QStringLiteral("院长"), QStringLiteral("王主任"), QStringLiteral("李医生")}));
 }
 
+TEST_F(UserAdminTest, PasswordChangeOfATypedNameKeepsTheLevelAndEmptiesEveryBox)
+{
+    createWard();
+    auto w = signedIn(QStringLiteral("院长"));
+    // The level box shows "超级管理员" (the first item) while 李医生 is typed, not picked.
+    ASSERT_EQ(levelBox(*w)->currentText(), kAdmin);
+    submit(*w, QStringLiteral("李医生"), kAdmin, QStringLiteral("kept?"), QStringLiteral("new-pw"),
+           QStringLiteral("new-pw"));
+    EXPECT_EQ(prompter.messages(), texts({"修改成功。"}));
+    EXPECT_EQ(row(QStringLiteral("李医生")).level, kDoctor);
+    EXPECT_TRUE(VerifyPassword(row(QStringLiteral("李医生")).password, QStringLiteral("new-pw")));
+    for (const char *box : {"编辑框4", "编辑框1", "编辑框2"})
+        EXPECT_EQ(edit(*w, box)->text(), QString()) << box;
+
+    // Picked in the tree but no level chosen: the level stays too.
+    prompter.clear();
+    tree(*w)->setCurrentItem(tree(*w)->findItems(QStringLiteral("王主任"), Qt::MatchExactly).first());
+    levelBox(*w)->setCurrentText(kAdmin); // shown, not chosen by the user
+    submitPicked(*w, QString(), QStringLiteral("c2"), QStringLiteral("c2"));
+    EXPECT_EQ(prompter.messages(), texts({"修改成功。"}));
+    EXPECT_EQ(row(QStringLiteral("王主任")).level, kChief);
+
+    // A level chosen for one user does not follow the name box to another.
+    prompter.clear();
+    pickAndChooseLevel(*w, QStringLiteral("王主任"), kAdmin);
+    edit(*w, "编辑框3")->setText(QStringLiteral("李医生"));
+    submitPicked(*w, QString(), QStringLiteral("d2"), QStringLiteral("d2"));
+    EXPECT_EQ(prompter.messages(), texts({"修改成功。"}));
+    EXPECT_EQ(row(QStringLiteral("李医生")).level, kDoctor);
+    EXPECT_EQ(row(QStringLiteral("王主任")).level, kChief);
+}
+
+TEST_F(UserAdminTest, DeleteEmptiesThePasswordBoxes)
+{
+    createWard();
+    auto w = signedIn(QStringLiteral("院长"));
+    edit(*w, "编辑框4")->setText(QStringLiteral("a"));
+    edit(*w, "编辑框1")->setText(QStringLiteral("b"));
+    edit(*w, "编辑框2")->setText(QStringLiteral("b"));
+    remove(*w, QStringLiteral("李医生"));
+    EXPECT_EQ(prompter.messages(), texts({"删除用户李医生成功。"}));
+    for (const char *box : {"编辑框4", "编辑框1", "编辑框2"})
+        EXPECT_EQ(edit(*w, box)->text(), QString()) << box;
+}
+
+// A name given for a new user, and what becomes of it.
+struct NewNameCase {
+    const char *name;
+    const char16_t *typed;
+    const char *message;
+    const char16_t *stored; // the new row's name, or nullptr when nothing may be written
+};
+
+void PrintTo(const NewNameCase &c, std::ostream *os) { *os << c.name; }
+
+class NewUserNameTest : public UserAdminTest, public ::testing::WithParamInterface<NewNameCase> {};
+
+TEST_P(NewUserNameTest, NamesAreTrimmedAndLookAlikesRefused)
+{
+    createWard();
+    addUser(QStringLiteral("孙医生 "), QStringLiteral("s"), kDoctor); // an old name with a space of its own
+    const QList<UserRow> before = rows();
+    auto w = signedIn(QStringLiteral("院长"));
+    const NewNameCase &c = GetParam();
+    submit(*w, QString::fromUtf16(c.typed), kChief, QString(), QStringLiteral("pw"), QStringLiteral("pw"));
+    EXPECT_EQ(prompter.messages(), texts({c.message}));
+    if (c.stored) {
+        EXPECT_EQ(rows().size(), before.size() + 1);
+        EXPECT_EQ(rows().last().name, QString::fromUtf16(c.stored));
+        EXPECT_EQ(rows().last().level, kChief);
+    } else {
+        EXPECT_EQ(rows(), before);
+    }
+}
+
+const char *const kDuplicate = "已有同名用户（用户名前后的空格不算），不能重复添加。";
+const char *const kControl = "用户名不能含有制表符、换行符等控制字符。";
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NewUserNameTest,
+    ::testing::Values(NewNameCase{"spaces_around_are_trimmed", u"  赵医生 ", "新添加用户成功。", u"赵医生"},
+                      NewNameCase{"ideographic_space_is_trimmed", u"赵医生\u3000", "新添加用户成功。", u"赵医生"},
+                      NewNameCase{"equal_to_an_old_name_once_trimmed", u"孙医生", kDuplicate, nullptr},
+                      NewNameCase{"old_name_with_another_space", u"孙医生  ", kDuplicate, nullptr},
+                      NewNameCase{"tab_inside", u"赵\t医生", kControl, nullptr},
+                      NewNameCase{"bell", u"赵医生\a", kControl, nullptr},
+                      NewNameCase{"line_feed_inside", u"赵\n医生", kControl, nullptr},
+                      NewNameCase{"zero_width_space", u"李\u200b医生", kControl, nullptr},
+                      NewNameCase{"only_spaces", u"   ", kMismatch, nullptr}),
+    [](const ::testing::TestParamInfo<NewNameCase> &info) { return std::string(info.param.name); });
+
+TEST_F(UserAdminTest, TypedNameWithStraySpacesChangesTheStoredUser)
+{
+    createWard();
+    auto w = signedIn(QStringLiteral("院长"));
+    submit(*w, QStringLiteral(" 李医生 "), kAdmin, QString(), QStringLiteral("n"), QStringLiteral("n"));
+    remove(*w, QStringLiteral("王主任 "));
+    EXPECT_EQ(prompter.messages(), texts({"修改成功。", "删除用户王主任成功。"}));
+    EXPECT_TRUE(VerifyPassword(row(QStringLiteral("李医生")).password, QStringLiteral("n")));
+    EXPECT_EQ(names(), (QStringList{kLastUserRow, QStringLiteral("院长"), QStringLiteral("李医生")}));
+}
+
 } // namespace
