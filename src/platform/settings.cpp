@@ -45,7 +45,7 @@ QString unescapedValue(const QString &raw)
     QString text = raw.trimmed();
     bool quoted = false;
     if (text.size() >= 2 && text.startsWith(QLatin1Char('"')) && text.endsWith(QLatin1Char('"'))) {
-        // Quoted only when no unescaped quote sits inside: `"a" und "b"` stays as it stands.
+        // Quoted only when no unescaped quote sits inside: `"a" and "b"` stays as it stands.
         bool inner = false;
         for (int i = 1; i < text.size() - 1; ++i) {
             if (text.at(i) == QLatin1Char('\\'))

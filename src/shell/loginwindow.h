@@ -24,7 +24,11 @@ namespace corvalen {
  * Passwords are checked only against their stored hashes. A remembered password is never stored:
  * the password box shows a fixed mask, and a sign-in with the mask untouched is accepted for the
  * user it was shown for as long as that user's stored hash is the one read when the mask was put
- * in. Pressing into the box or typing drops the mask, and the password must be typed.
+ * in. Pressing into the box or typing drops the mask, and the password must be typed. The box is
+ * in password entry from its creation; "用户密码" is its placeholder while it is empty, and it is
+ * emptied after every sign-in attempt. The remember box always shows the stored flag of the name
+ * now in the user box; a sign-in writes the flag and the last-user row only when they change, so
+ * a file that cannot be written still lets users sign in.
  *
  * The window holds its connection and record set open on `用户` from its creation. After a
  * successful sign-in it calls `openMainWindow`, whose contract is: create the main window, close
