@@ -31,6 +31,7 @@ protected:
         PatientEditHooks hooks;
         hooks.selected = {state, number};
         hooks.recordFileName = rule();
+        hooks.recordKeys = keys();
         hooks.refreshShownList = [this] { ++refreshes; };
         return std::make_unique<PatientEditWindow>(values, std::move(hooks));
     }
@@ -89,17 +90,19 @@ INSTANTIATE_TEST_SUITE_P(
                       EditCase{"NumberWithLeadingZeros", QStringLiteral("李梅"), QStringLiteral("0012"), 12}),
     [](const auto &info) { return std::string(info.param.what); });
 
-TEST_P(EditGoesThrough, FilesOfTheTableFollowAndTheRowIsRewritten)
+TEST_P(EditGoesThrough, EveryRecordFileFollowsAndTheRowIsRewritten)
 {
     const EditCase &c = GetParam();
+    // Every record file of the patient follows: the keys of the catalogue, numbered copies beyond a
+    // missing number, spare types and the older discussion keys.
     const QStringList followed{QStringLiteral("住院病历"), QStringLiteral("手术记录3"),
-                               QStringLiteral("病历讨论2"), QStringLiteral("机动5")};
-    const QStringList stay{QStringLiteral("手术记录4"), QStringLiteral("术后病程2"),
-                           QStringLiteral("急危重病例讨论"), QStringLiteral("急危重病例讨论2"),
-                           QStringLiteral("死亡病例讨论"), QStringLiteral("死亡记录"),
-                           QStringLiteral("24小时出入院记录"), QStringLiteral("面瘫评分表")};
+                               QStringLiteral("病历讨论2"), QStringLiteral("机动5"),
+                               QStringLiteral("手术记录4"), QStringLiteral("术后病程2"),
+                               QStringLiteral("急危重病例讨论"), QStringLiteral("急危重病例讨论2"),
+                               QStringLiteral("死亡病例讨论"), QStringLiteral("死亡记录"),
+                               QStringLiteral("24小时出入院记录"), QStringLiteral("面瘫评分表")};
     {
-        for (const QString &key : followed + stay)
+        for (const QString &key : followed)
             writeRecord(QStringLiteral("李梅"), 7, key);
         auto w = open();
         type(*w, c.name, c.numberText, QStringLiteral("37"), QStringLiteral("15"));
@@ -111,8 +114,6 @@ TEST_P(EditGoesThrough, FilesOfTheTableFollowAndTheRowIsRewritten)
         for (const QString &key : followed)
             EXPECT_EQ(content(record(c.name, c.number, key)), (QStringLiteral("李梅7") + key).toUtf8())
                 << S(key);
-        for (const QString &key : stay)
-            EXPECT_TRUE(QFileInfo::exists(record(QStringLiteral("李梅"), 7, key))) << S(key);
         const auto stored = row(PatientState::InHospital, c.number);
         ASSERT_TRUE(stored);
         EXPECT_EQ((*stored)[QStringLiteral("姓名")].toString(), c.name);
@@ -141,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
          QStringLiteral("36"), kDuplicate},
         RefusedCase{"NewNamesAdmissionRecordExists", QStringLiteral("李小梅"), QStringLiteral("9"),
          QStringLiteral("36"),
-         QStringLiteral("病历库中已有病历文件“李小梅9住院病历.ewd”，病历不能改名，病人信息未修改。\r\n请检查姓名和住院号。")},
+         QStringLiteral("病历库中已有该姓名和住院号的病历文件，请检查姓名和住院号。")},
         RefusedCase{"NumberNotANumber", QStringLiteral("李梅"), QStringLiteral("七"), QStringLiteral("36"), kFailed},
         RefusedCase{"NumberZero", QStringLiteral("李梅"), QStringLiteral("0"), QStringLiteral("36"), kFailed},
         RefusedCase{"NegativeAge", QStringLiteral("李梅"), QStringLiteral("7"), QStringLiteral("-1"), kFailed},

@@ -143,6 +143,8 @@ protected:
         };
     }
 
+    static RecordKeysRule keys() { return &PatientRecordKeys; }
+
     TestRunDir run;
     ScriptedPrompter prompter;
     Settings settings;

@@ -10,6 +10,7 @@
 #include "ewddocument.h"
 #include "ewdformat.h"
 #include "recordcreation.h"
+#include "recordfiles.h"
 #include "scriptedprompter.h"
 #include "settings.h"
 #include "templatesource.h"
@@ -121,6 +122,7 @@ protected:
     {
         PatientRegisterHooks hooks;
         hooks.writeAdmissionRecord = &WriteAdmissionRecord;
+        hooks.recordKeys = &PatientRecordKeys;
         hooks.showInHospitalPatients = [this] { ++refreshed; };
         hooks.useWesternAdmissionFormat = &western;
         window = std::make_unique<PatientRegisterWindow>(values, std::move(hooks));
