@@ -78,6 +78,16 @@ TEST_P(DeletionFromList, ConfirmedDeletionRemovesTheRowAndEveryRecordFileOfThePa
     EXPECT_EQ(endings, 1);
 }
 
+TEST_F(PatientDeletionTest, DeletionRemovesAFileOfEveryKeyAndTheNumberedCopies)
+{
+    seed(PatientState::InHospital, {.number = 9, .name = QStringLiteral("孙丽")});
+    for (const QString &key : everyKeyAndTwoCopies())
+        writeRecord(QStringLiteral("孙丽"), 9, key);
+    remove(PatientState::InHospital, QStringLiteral("9"));
+    EXPECT_EQ(prompter.messages().last(), QStringLiteral("病人删除成功"));
+    EXPECT_TRUE(libraryFiles().isEmpty()) << S(libraryFiles().join(QLatin1Char(' ')));
+}
+
 TEST_F(PatientDeletionTest, PathsThatDeleteNothingStillEndByClosingThePatient)
 {
     const struct {
