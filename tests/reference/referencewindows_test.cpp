@@ -206,7 +206,7 @@ TEST(DiseaseComparisonTexts, GynaecologyAndPaediatricsHas20Rows)
     EXPECT_EQ(lines[1], QStringLiteral(" *更年期综合征……绝经前后诸征"));
     EXPECT_EQ(lines[10], QStringLiteral(" *子宫脱垂……阴挺"));
     EXPECT_EQ(lines[11], QStringLiteral(" *营养不良……疳积"));
-    EXPECT_EQ(lines[18], QStringLiteral(" *风疹-……风沙"));
+    EXPECT_EQ(lines[18], QStringLiteral(" *风疹-……风痧"));
     EXPECT_EQ(lines[20], QStringLiteral(" *急惊风（惊厥）……惊风、抽风"));
 }
 
@@ -224,7 +224,17 @@ TEST(DiseaseComparisonTexts, RheumaticHas40NumberedRowsEachFollowedByAnEmptyLine
     EXPECT_EQ(lines[0], QStringLiteral("1 风湿热 ……行痹、热痹"));
     EXPECT_EQ(lines[2 * 11], QStringLiteral("12 多发性大动脉炎……脉痹、无脉痹"));
     EXPECT_EQ(lines[2 * 20], QStringLiteral("21 骨关节炎 ……"));
-    EXPECT_EQ(lines[2 * 39], QStringLiteral("40 骨质疏松症 ……骨瘘、骨痹"));
+    EXPECT_EQ(lines[2 * 39], QStringLiteral("40 骨质疏松症 ……骨痿、骨痹"));
+}
+
+TEST(DiseaseComparisonTexts, TermsArePrintedCorrectly)
+{
+    // Each of these was once printed with a look-alike character that names another disease.
+    const QString text = GynaePaediatricDiseasesText() + RheumaticBoneDiseasesText();
+    for (const char *right : {"风痧", "狐惑", "骨痿", "痿证", "痿痹"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(right))) << right;
+    for (const char *wrong : {"风沙", "孤惑", "骨瘘", "瘘症", "瘘痹"})
+        EXPECT_FALSE(text.contains(QString::fromUtf8(wrong))) << wrong;
 }
 
 void ExpectOnlyPaneOf(const DiseaseComparisonWindow &window, const QString &caption)

@@ -56,7 +56,14 @@ class DeletionFromList : public PatientDeletionTest, public ::testing::WithParam
 INSTANTIATE_TEST_SUITE_P(Lists, DeletionFromList,
                          ::testing::Values(PatientState::InHospital, PatientState::PendingSettlement,
                                            PatientState::Discharged),
-                         [](const auto &info) { return std::to_string(static_cast<int>(info.param)); });
+                         [](const auto &info) {
+                             switch (info.param) {
+                             case PatientState::InHospital: return std::string("InHospital");
+                             case PatientState::PendingSettlement: return std::string("PendingSettlement");
+                             case PatientState::Discharged: return std::string("Discharged");
+                             }
+                             return std::string("Unknown");
+                         });
 
 TEST_P(DeletionFromList, ConfirmedDeletionRemovesTheRowAndEveryRecordFileOfThePatient)
 {

@@ -368,7 +368,11 @@ TEST_P(OwnPasswordTest, OwnPasswordIsChangedWithTheOldOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(Access, OwnPasswordTest,
-                         ::testing::Values(UserAdminWindow::Access::BeforeSignIn, UserAdminWindow::Access::SignedIn));
+                         ::testing::Values(UserAdminWindow::Access::BeforeSignIn, UserAdminWindow::Access::SignedIn),
+                         [](const auto &info) {
+                             return std::string(info.param == UserAdminWindow::Access::BeforeSignIn ? "BeforeSignIn"
+                                                                                                  : "SignedIn");
+                         });
 
 TEST_F(UserAdminTest, UserWhoIsNoAdministratorChangesOnlyHimself)
 {
