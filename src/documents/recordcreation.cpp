@@ -53,6 +53,8 @@ const QString kSpaces48 = QString(48, QLatin1Char(' '));
 struct DischargeValues {
     QDateTime dischargeDateTime;
     int stayDays = 0;
+    int dischargeDateTimeFor = 0; // 住院号 each value was made for
+    int stayDaysFor = 0;
 };
 
 void Bookmark(doc::EwdDocument &document, const char16_t *name, const QString &text)
@@ -85,9 +87,13 @@ void Fill(doc::EwdDocument &document, FillStep step, const CreationEntry &entry,
     case RecordDate: replace(u"{记录日期}", AmPmDateText(discharge.dischargeDateTime)); break;
     case DischargeDate: replace(u"{出院日期}", AmPmDateText(discharge.dischargeDateTime)); break;
     case StayDaysPlaceholder: replace(u"{天数}", QString::number(discharge.stayDays)); break;
-    case SetDischargeNow: discharge.dischargeDateTime = now; break;
+    case SetDischargeNow:
+        discharge.dischargeDateTime = now;
+        discharge.dischargeDateTimeFor = p.inpatientNumber;
+        break;
     case SetStayDays:
         discharge.stayDays = StayDays(p.admissionDateTime, discharge.dischargeDateTime);
+        discharge.stayDaysFor = p.inpatientNumber;
         break;
     case XM: Bookmark(document, u"XM", p.patientName); break;
     case XB: Bookmark(document, u"XB", p.patientSex); break;
@@ -99,14 +105,14 @@ void Fill(doc::EwdDocument &document, FillStep step, const CreationEntry &entry,
     case ZD: Bookmark(document, u"ZD", p.patientDiagnosis); break;
     case ZZ: Bookmark(document, u"ZZ", p.patientAddress); break;
     case CSRQ: Bookmark(document, u"CSRQ", BirthDateText(p)); break;
-    // Before any discharge-type record of this run there is no discharge date: the Western front
-    // page then leaves its discharge date and day count for the doctor to write.
+    // Only a discharge made for this patient in this run counts: before one, or after another
+    // patient's, the Western front page leaves its discharge date and day count for the doctor.
     case CYRQ:
-        if (discharge.dischargeDateTime.isValid())
+        if (discharge.dischargeDateTime.isValid() && discharge.dischargeDateTimeFor == p.inpatientNumber)
             Bookmark(document, u"CYRQ", DatePartText(discharge.dischargeDateTime));
         break;
     case TS:
-        if (discharge.dischargeDateTime.isValid())
+        if (discharge.dischargeDateTime.isValid() && discharge.stayDaysFor == p.inpatientNumber)
             Bookmark(document, u"TS", QString::number(discharge.stayDays + 1) + QStringLiteral("天"));
         break;
     case ZX: Bookmark(document, u"ZX", QStringLiteral("  骨断筋伤，气滞血瘀")); break;
@@ -226,7 +232,8 @@ CreationResult CreateRecord(RecordCreationContext &context, int entryIndex)
     }
 
     // 5. Fill, in the entry's order.
-    DischargeValues discharge{values.dischargeDateTime, values.stayDays};
+    DischargeValues discharge{values.dischargeDateTime, values.stayDays, values.dischargeDateTimeFor,
+                              values.stayDaysFor};
     const QDateTime now = context.now ? context.now() : QDateTime::currentDateTime();
     for (FillStep step : CreationFills(entryIndex))
         Fill(document, step, entry, values, discharge, now);
@@ -238,6 +245,8 @@ CreationResult CreateRecord(RecordCreationContext &context, int entryIndex)
     }
     values.dischargeDateTime = discharge.dischargeDateTime;
     values.stayDays = discharge.stayDays;
+    values.dischargeDateTimeFor = discharge.dischargeDateTimeFor;
+    values.stayDaysFor = discharge.stayDaysFor;
 
     // 4. Tab. Appending never changes the current tab.
     RecordTabRow &tabs = context.tabs;

@@ -125,6 +125,11 @@ void PatientRegisterWindow::OnPatientRegisterOk()
     // 4. Every field is checked before anything is written; the row is written in one transaction.
     const PatientFieldInput input = m_form.Input();
     const std::optional<PatientFields> fields = CheckPatientFields(input);
+    if (fields && RecordNameTaken(m_connection, m_recordSet, m_values.runDirectory, m_hooks.recordKeys,
+                                  fields->name, fields->inpatientNumber, std::nullopt)) {
+        tell(RecordNameTakenMessage());
+        return;
+    }
     bool stored = false;
     if (fields && DbOpenTable(m_recordSet, QStringLiteral("在院病人")) == 1) {
         DbTransaction transaction(m_connection);

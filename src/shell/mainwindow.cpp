@@ -361,11 +361,16 @@ void MainWindow::CreateControls()
     connect(m_inHospitalRadio, &QRadioButton::clicked, this, &MainWindow::OnShowInHospitalPatients);
     connect(m_pendingRadio, &QRadioButton::clicked, this, &MainWindow::OnShowPendingPatients);
     connect(m_dischargedRadio, &QRadioButton::clicked, this, &MainWindow::OnShowDischargedPatients);
-    connect(m_patientTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &current) {
-                if (!m_filling && current.isValid())
+    // Only the user's choice opens a patient: selecting a row does, while a current row alone does
+    // not (after a refill the tree makes its first row current when it next gets the focus). The
+    // refilled list keeps no current row, so that the focus cannot choose one either.
+    connect(m_patientTree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection &selected) {
+                if (!m_filling && !selected.isEmpty())
                     OnPatientSelected();
             });
+    connect(m_listModel, &QAbstractItemModel::modelReset, m_patientTree,
+            [this] { m_patientTree->setCurrentIndex({}); });
     connect(m_sampleTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) {
                 if (!m_filling && current.isValid())
@@ -973,11 +978,11 @@ void MainWindow::OnPatientSelected()
     }
     // Without a connection or a checked state no table opens, and no row can be found.
     const bool opened = connected && OpenCheckedStateTable(QString());
-    const QString number =
-        m_listModel->numberText(m_patientTree->currentIndex().row());
+    const QModelIndexList chosen = m_patientTree->selectionModel()->selectedIndexes();
+    const QString number = chosen.isEmpty() ? QString() : m_listModel->numberText(chosen.first().row());
     if (opened && !number.isEmpty()
         && DbFind(m_recordSet, Criterion::equals(QStringLiteral("住院号"), number)) == 1) {
-        ReadPatientRow(m_recordSet, m_values.currentPatient);
+        m_values.currentPatient = ReadPatientRow(m_recordSet);
         m_nameBox->setText(m_values.currentPatient.patientName);
     }
     DbCloseRecordSet(m_recordSet);
@@ -1238,14 +1243,29 @@ void MainWindow::OnMenuOpenRecordLibrary()
     m_fileDialog->settings.initialFolder = m_values.path(QStringLiteral("病历库")) + QLatin1Char('/');
     if (m_document->isHidden())
         return;
-    RereadInHospitalPatient(m_connection, m_recordSet, LibraryPath(), DatabasePassword(),
-                            m_listModel->numberText(m_patientTree->currentIndex().row()),
-                            m_values.currentPatient);
+    RereadShownPatient();
     const Prompter::FileAnswer answer = m_fileDialog->show(*m_values.prompter, this);
     if (!answer.accepted || answer.path.isEmpty())
         return;
     m_document->DocOpenFile(answer.path);
-    FillPatientHeader(*m_document, m_values, NameLineForm::RecordLibrary, m_tabs->currentCaption());
+    FillPatientHeader(*m_document, m_values, NameLineForm::RecordLibrary, ShownRecordKey());
+}
+
+void MainWindow::RereadShownPatient()
+{
+    // In the sample-case layout the current patient is the sample case that names the tabs' files:
+    // no in-hospital row may replace it.
+    if (sampleCaseMode())
+        return;
+    RereadInHospitalPatient(m_connection, m_recordSet, LibraryPath(), DatabasePassword(),
+                            QString::number(m_values.currentPatient.inpatientNumber),
+                            m_values.currentPatient);
+}
+
+QString MainWindow::ShownRecordKey() const
+{
+    // Sample-case tabs carry captions only, which are the type names with their copy numbers.
+    return sampleCaseMode() ? m_tabs->currentCaption() : m_tabs->currentKey();
 }
 
 void MainWindow::OnLoadTemplateButton()
@@ -1255,14 +1275,12 @@ void MainWindow::OnLoadTemplateButton()
     m_fileDialog->settings.title = QStringLiteral("病历模板");
     m_fileDialog->settings.initialFolder = m_values.path(QStringLiteral("病历模板")) + QLatin1Char('/');
     if (!m_document->isHidden())
-        RereadInHospitalPatient(m_connection, m_recordSet, LibraryPath(), DatabasePassword(),
-                                QString::number(m_values.currentPatient.inpatientNumber),
-                                m_values.currentPatient);
+        RereadShownPatient();
     const Prompter::FileAnswer answer = m_fileDialog->show(*m_values.prompter, this);
     if (!answer.accepted || answer.path.isEmpty())
         return;
     m_document->DocOpenFile(answer.path);
-    FillPatientHeader(*m_document, m_values, NameLineForm::UserTemplate, m_tabs->currentCaption());
+    FillPatientHeader(*m_document, m_values, NameLineForm::UserTemplate, ShownRecordKey());
 }
 
 void MainWindow::OnSaveAsTemplateButton()

@@ -177,6 +177,10 @@ private:
     /** The sample layout listing the cases the criterion lets through, and its count label. */
     void ListSampleCases(const QString &criterion, const QString &department);
     void SetRecordCommandsEnabled(bool enabled);
+    /** RereadInHospitalPatient for the patient whose record is shown; nothing in the sample layout. */
+    void RereadShownPatient();
+    /** The record key of the current tab, by which the patient header is chosen. */
+    QString ShownRecordKey() const;
     QString DatabasePassword() const;
     QString LibraryPath() const;   // 库.mdb
     QString UsersPath() const;     // mbk.mdb

@@ -1,5 +1,7 @@
 #include "recordcreationwiring.h"
 
+#include "recordfiles.h"
+
 #include "commontemplateswindow.h"
 #include "diseaselistwindow.h"
 #include "documentcomponent.h"
@@ -30,6 +32,7 @@ void OnMenuRegisterPatient(MainWindow &window, ProgramValues &values, RecordCrea
 {
     PatientRegisterHooks hooks;
     hooks.writeAdmissionRecord = &WriteAdmissionRecord;
+    hooks.recordKeys = &PatientRecordKeys;
     hooks.showInHospitalPatients = [&window] { window.OnShowInHospitalPatients(); };
     hooks.useWesternAdmissionFormat = &state.useWesternAdmissionFormat;
     PatientRegisterWindow dialog(values, std::move(hooks), &window);
