@@ -256,8 +256,13 @@ CreationResult CreateRecord(RecordCreationContext &context, int entryIndex)
                                                tabs.TabsGetKey(0)));
     const bool replacesShown = type.tab == TabPlace::First && place.replaceFirst
                                && tabs.currentIndex() == 0;
-    if (replacesShown && context.mayLeaveShownRecord && !context.mayLeaveShownRecord())
-        return CreationResult::Refused;
+    if (replacesShown && context.mayLeaveShownRecord) {
+        if (!context.mayLeaveShownRecord())
+            return CreationResult::Refused;
+        // 保存 may just have written the shown document as this very record.
+        if (type.copies == Copies::One && QFileInfo::exists(target))
+            return refuse();
+    }
 
     // 6. Save. Nothing of the creation shows before the file is there.
     if (const doc::SaveResult saved = doc::saveEwdFile(target, document); !saved) {

@@ -808,19 +808,31 @@ void MainWindow::UncheckStateRadios()
 
 bool MainWindow::MayLeaveForList()
 {
-    if (MayLeaveShownRecord())
-        return true;
-    // 取消: the radios, the check box and the doctor box show again what the list was made with.
+    // The question is asked on the list the record came from, so that its rights decide and
+    // 取消 finds the radios, the check box and the doctor box as the list was made with them.
+    const std::optional<PatientState> chosenState = CheckedState();
+    const bool chosenWhole = m_wholeDepartment->isChecked();
+    const QString chosenDoctor = m_doctorCombo->currentText();
+    SetListControls(m_listedState, m_listedWholeDepartment, m_listedDoctor);
+    if (!MayLeaveShownRecord())
+        return false;
+    SetListControls(chosenState, chosenWhole, chosenDoctor);
+    return true;
+}
+
+void MainWindow::SetListControls(std::optional<PatientState> state, bool wholeDepartment,
+                                 const QString &doctor)
+{
     UncheckStateRadios();
-    if (m_listedState == PatientState::InHospital)
+    if (state == PatientState::InHospital)
         m_inHospitalRadio->setChecked(true);
-    else if (m_listedState == PatientState::Discharged)
+    else if (state == PatientState::Discharged)
         m_dischargedRadio->setChecked(true);
-    else if (m_listedState == PatientState::PendingSettlement)
+    else if (state == PatientState::PendingSettlement)
         m_pendingRadio->setChecked(true);
-    m_wholeDepartment->setChecked(m_listedWholeDepartment);
-    m_doctorCombo->setEditText(m_listedDoctor);
-    return false;
+    m_wholeDepartment->setChecked(wholeDepartment);
+    if (m_doctorCombo->currentText() != doctor)
+        m_doctorCombo->setEditText(doctor);
 }
 
 void MainWindow::RememberListControls()

@@ -182,6 +182,7 @@ private:
     /** The shown record may be left for a list command; else the list controls are put back. */
     bool MayLeaveForList();
     void RememberListControls();
+    void SetListControls(std::optional<PatientState> state, bool wholeDepartment, const QString &doctor);
     /** 文件 › 保存 would write the shown document as the current tab's record. */
     bool ShownRecordSavable() const;
     /** A message and true when no document is shown for a user-template command. */

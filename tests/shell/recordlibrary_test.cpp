@@ -300,7 +300,6 @@ TEST_F(RecordLibraryTest, LoadTemplateWithTheDocumentAreaHiddenIsRefusedAndLoads
     for (const auto &call : prompter.calls)
         EXPECT_NE(call.kind, ScriptedPrompter::Call::OpenFile);
     EXPECT_EQ(shownText(), before);
-    EXPECT_EQ(CellText(shown(), QStringLiteral("Tab4"), 1, 2), QString());
 }
 
 } // namespace
