@@ -375,13 +375,7 @@ void MainWindow::CreateControls()
                 if (m_filling || !current.isValid())
                     return;
                 if (!MayLeaveShownRecord()) {
-                    m_filling = true;
-                    if (previous.isValid())
-                        m_patientTree->selectionModel()->setCurrentIndex(
-                            previous, QItemSelectionModel::ClearAndSelect);
-                    else
-                        m_patientTree->selectionModel()->clear();
-                    m_filling = false;
+                    RestoreTreeRow(m_patientTree, previous);
                     return;
                 }
                 OnPatientSelected();
@@ -391,13 +385,7 @@ void MainWindow::CreateControls()
                 if (m_filling || !current.isValid())
                     return;
                 if (!MayLeaveShownRecord()) {
-                    m_filling = true;
-                    if (previous.isValid())
-                        m_sampleTree->selectionModel()->setCurrentIndex(
-                            previous, QItemSelectionModel::ClearAndSelect);
-                    else
-                        m_sampleTree->selectionModel()->clear();
-                    m_filling = false;
+                    RestoreTreeRow(m_sampleTree, previous);
                     return;
                 }
                 OnSampleCaseTreeItemSelected();
@@ -804,6 +792,22 @@ void MainWindow::UncheckStateRadios()
         radio->setChecked(false);
         radio->setAutoExclusive(true);
     }
+}
+
+void MainWindow::RestoreTreeRow(QTreeView *tree, const QModelIndex &previous)
+{
+    const QPersistentModelIndex row(previous);
+    const auto restore = [this, tree, row] {
+        m_filling = true;
+        if (row.isValid())
+            tree->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
+        else
+            tree->selectionModel()->clear();
+        m_filling = false;
+    };
+    restore();
+    // A mouse press selects the clicked row after this signal: the row is put back once more then.
+    QTimer::singleShot(0, tree, restore);
 }
 
 bool MainWindow::MayLeaveForList()

@@ -21,6 +21,7 @@ class QLabel;
 class QLineEdit;
 class QListView;
 class QListWidget;
+class QModelIndex;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
@@ -181,6 +182,8 @@ private:
     void UncheckStateRadios();
     /** The shown record may be left for a list command; else the list controls are put back. */
     bool MayLeaveForList();
+    /** After 取消 the list shows the row of the shown record again. */
+    void RestoreTreeRow(QTreeView *tree, const QModelIndex &previous);
     void RememberListControls();
     void SetListControls(std::optional<PatientState> state, bool wholeDepartment, const QString &doctor);
     /** 文件 › 保存 would write the shown document as the current tab's record. */
