@@ -370,26 +370,21 @@ void MainWindow::CreateControls()
     connect(m_inHospitalRadio, &QRadioButton::clicked, this, &MainWindow::OnShowInHospitalPatients);
     connect(m_pendingRadio, &QRadioButton::clicked, this, &MainWindow::OnShowPendingPatients);
     connect(m_dischargedRadio, &QRadioButton::clicked, this, &MainWindow::OnShowDischargedPatients);
-    connect(m_patientTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &current, const QModelIndex &previous) {
-                if (m_filling || !current.isValid())
-                    return;
-                if (!MayLeaveShownRecord()) {
-                    RestoreTreeRow(m_patientTree, previous);
-                    return;
-                }
-                OnPatientSelected();
-            });
-    connect(m_sampleTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &current, const QModelIndex &previous) {
-                if (m_filling || !current.isValid())
-                    return;
-                if (!MayLeaveShownRecord()) {
-                    RestoreTreeRow(m_sampleTree, previous);
-                    return;
-                }
-                OnSampleCaseTreeItemSelected();
-            });
+    // A pick replaces the shown record: asked first, and a cancelled pick shows the old row again.
+    const auto onPick = [this](QTreeView *tree, void (MainWindow::*handler)()) {
+        connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                [this, tree, handler](const QModelIndex &current, const QModelIndex &previous) {
+                    if (m_filling || !current.isValid())
+                        return;
+                    if (!MayLeaveShownRecord()) {
+                        RestoreTreeRow(tree, previous);
+                        return;
+                    }
+                    (this->*handler)();
+                });
+    };
+    onPick(m_patientTree, &MainWindow::OnPatientSelected);
+    onPick(m_sampleTree, &MainWindow::OnSampleCaseTreeItemSelected);
     connect(m_allTemplatesRadio, &QRadioButton::clicked, this,
             &MainWindow::OnAllTemplatesRadioClicked);
     connect(m_currentTemplateRadio, &QRadioButton::clicked, this,
