@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -290,6 +291,33 @@ INSTANTIATE_TEST_SUITE_P(EveryPath, LeaveRecordPathTest, ::testing::ValuesIn(Lea
                              return std::string(info.param.path->name) + "_"
                                     + AnswerName(info.param.answer);
                          });
+
+// A click selects its row after the pick was answered: 取消 must still leave the shown record's row
+// selected, or the list would name another patient than the record on screen.
+TEST_F(LeaveRecordTest, CancelledClickOnAnotherPatientKeepsTheShownPatientSelected)
+{
+    ASSERT_NO_FATAL_FAILURE(openAndType());
+    auto *tree = get<QTreeView>(QStringLiteral("病人列表框"));
+    int other = -1;
+    for (int row = 0; row < window->patientListModel()->rowCount(); ++row)
+        if (listedName(row) == QStringLiteral("赵六"))
+            other = row;
+    ASSERT_GE(other, 0);
+    const QPoint at = tree->visualRect(window->patientListModel()->index(other, 0)).center();
+    prompter.messageAnswers = {Prompter::Answer::Cancel};
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, tree->viewport()->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(tree->viewport(), &event);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("病历已修改，是否保存？")});
+    const QModelIndexList selected = tree->selectionModel()->selectedIndexes();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(listedName(selected.first().row()), QStringLiteral("王五"));
+    EXPECT_EQ(listedName(selectedRow()), QStringLiteral("王五"));
+    EXPECT_EQ(values.currentPatient.patientName, QStringLiteral("王五"));
+}
 
 // Where 文件 › 保存 would not write the record, nothing is asked and the command simply runs.
 TEST_F(LeaveRecordTest, AColleaguesPatientIsLeftWithoutAQuestion)
