@@ -6,6 +6,7 @@
 #include "documentcomponent.h"
 #include "ewddocument.h"
 #include "ewdformat.h"
+#include "leaverecord.h"
 #include "lunardate.h"
 #include "patientselection.h"
 #include "prompter.h"
@@ -26,6 +27,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
@@ -255,7 +257,14 @@ void MainWindow::CreateControls()
 
     m_tabs = new RecordTabRow(c);
     m_tabs->setGeometry(184, 30, 96, 42);
-    connect(m_tabs, &RecordTabRow::recordTabChanged, this, [this] { OnRecordTabChanged(); });
+    connect(m_tabs, &RecordTabRow::recordTabChanged, this, [this](int chosen) {
+        // Asked on the tab the record belongs to, so that 保存 writes it under its own key.
+        m_tabs->SetCurrentTabQuietly(m_tabs->previousTab());
+        if (!MayLeaveShownRecord())
+            return;
+        m_tabs->SetCurrentTabQuietly(chosen);
+        OnRecordTabChanged();
+    });
 
     m_document = new doc::DocumentComponent(m_values.prompter, c);
     Place(m_document, QStringLiteral("办公组件1"), 184, 66, 560, 320);
@@ -363,18 +372,30 @@ void MainWindow::CreateControls()
     connect(m_dischargedRadio, &QRadioButton::clicked, this, &MainWindow::OnShowDischargedPatients);
     // Only the user's choice opens a patient: selecting a row does, while a current row alone does
     // not (after a refill the tree makes its first row current when it next gets the focus). The
-    // refilled list keeps no current row, so that the focus cannot choose one either.
+    // refilled list keeps no current row, so that the focus cannot choose one either. A pick
+    // replaces the shown record: asked first, and a cancelled pick shows the old row again.
     connect(m_patientTree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this](const QItemSelection &selected) {
-                if (!m_filling && !selected.isEmpty())
-                    OnPatientSelected();
+            [this](const QItemSelection &selected, const QItemSelection &deselected) {
+                if (m_filling || selected.isEmpty())
+                    return;
+                if (!MayLeaveShownRecord()) {
+                    RestoreTreeRow(m_patientTree,
+                                   deselected.isEmpty() ? QModelIndex() : deselected.indexes().first());
+                    return;
+                }
+                OnPatientSelected();
             });
     connect(m_listModel, &QAbstractItemModel::modelReset, m_patientTree,
             [this] { m_patientTree->setCurrentIndex({}); });
     connect(m_sampleTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &current) {
-                if (!m_filling && current.isValid())
-                    OnSampleCaseTreeItemSelected();
+            [this](const QModelIndex &current, const QModelIndex &previous) {
+                if (m_filling || !current.isValid())
+                    return;
+                if (!MayLeaveShownRecord()) {
+                    RestoreTreeRow(m_sampleTree, previous);
+                    return;
+                }
+                OnSampleCaseTreeItemSelected();
             });
     connect(m_allTemplatesRadio, &QRadioButton::clicked, this,
             &MainWindow::OnAllTemplatesRadioClicked);
@@ -625,6 +646,7 @@ void MainWindow::OnMainWindowCreated()
     m_doctorCombo->setCurrentIndex(-1);
     m_doctorCombo->setEditText(m_values.currentUserName);
     ApplyRecordTypeConfiguration();
+    RememberListControls();
     OnMainClockTick();
 }
 
@@ -701,6 +723,15 @@ void MainWindow::OnMenuExit()
     close();
 }
 
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (!MayLeaveShownRecord()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
 void MainWindow::FitStatusBarHidePrescriptionBox()
 {
     m_statusBar->resize(width(), m_statusBar->height());
@@ -770,6 +801,58 @@ void MainWindow::UncheckStateRadios()
     }
 }
 
+void MainWindow::RestoreTreeRow(QTreeView *tree, const QModelIndex &previous)
+{
+    const QPersistentModelIndex row(previous);
+    const auto restore = [this, tree, row] {
+        m_filling = true;
+        if (row.isValid())
+            tree->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
+        else
+            tree->selectionModel()->clear();
+        m_filling = false;
+    };
+    restore();
+    // A mouse press selects the clicked row after this signal: the row is put back once more then.
+    QTimer::singleShot(0, tree, restore);
+}
+
+bool MainWindow::MayLeaveForList()
+{
+    // The question is asked on the list the record came from, so that its rights decide and
+    // 取消 finds the radios, the check box and the doctor box as the list was made with them.
+    const std::optional<PatientState> chosenState = CheckedState();
+    const bool chosenWhole = m_wholeDepartment->isChecked();
+    const QString chosenDoctor = m_doctorCombo->currentText();
+    SetListControls(m_listedState, m_listedWholeDepartment, m_listedDoctor);
+    if (!MayLeaveShownRecord())
+        return false;
+    SetListControls(chosenState, chosenWhole, chosenDoctor);
+    return true;
+}
+
+void MainWindow::SetListControls(std::optional<PatientState> state, bool wholeDepartment,
+                                 const QString &doctor)
+{
+    UncheckStateRadios();
+    if (state == PatientState::InHospital)
+        m_inHospitalRadio->setChecked(true);
+    else if (state == PatientState::Discharged)
+        m_dischargedRadio->setChecked(true);
+    else if (state == PatientState::PendingSettlement)
+        m_pendingRadio->setChecked(true);
+    m_wholeDepartment->setChecked(wholeDepartment);
+    if (m_doctorCombo->currentText() != doctor)
+        m_doctorCombo->setEditText(doctor);
+}
+
+void MainWindow::RememberListControls()
+{
+    m_listedState = CheckedState();
+    m_listedWholeDepartment = m_wholeDepartment->isChecked();
+    m_listedDoctor = m_doctorCombo->currentText();
+}
+
 void MainWindow::HideDocumentArea()
 {
     m_document->hide();
@@ -812,10 +895,13 @@ void MainWindow::ShowPatients(PatientState state)
     const bool editing = state != PatientState::Discharged;
     SetEditingSlotsEnabled(editing);
     topMenu(QStringLiteral("添加"))->menuAction()->setEnabled(editing);
+    RememberListControls();
 }
 
 void MainWindow::OnShowInHospitalPatients()
 {
+    if (!MayLeaveForList())
+        return;
     if (!m_inHospitalRadio->isChecked())
         m_inHospitalRadio->setChecked(true);
     ShowPatients(PatientState::InHospital);
@@ -823,6 +909,8 @@ void MainWindow::OnShowInHospitalPatients()
 
 void MainWindow::OnShowPendingPatients()
 {
+    if (!MayLeaveForList())
+        return;
     if (!m_pendingRadio->isChecked())
         m_pendingRadio->setChecked(true);
     ShowPatients(PatientState::PendingSettlement);
@@ -830,6 +918,8 @@ void MainWindow::OnShowPendingPatients()
 
 void MainWindow::OnShowDischargedPatients()
 {
+    if (!MayLeaveForList())
+        return;
     if (!m_dischargedRadio->isChecked())
         m_dischargedRadio->setChecked(true);
     ShowPatients(PatientState::Discharged);
@@ -848,6 +938,8 @@ bool MainWindow::OpenCheckedStateTable(const QString &order)
 
 void MainWindow::SortPatients(const QString &order)
 {
+    if (!MayLeaveForList())
+        return;
     m_filling = true;
     m_patientTree->setCurrentIndex({});
     if (DbConnectAccess(m_connection, LibraryPath(), DatabasePassword()) == 1) {
@@ -872,6 +964,8 @@ void MainWindow::OnMenuSortByDiagnosis() { SortPatients(QStringLiteral("诊断 A
 
 void MainWindow::ListPatients(ListText text)
 {
+    if (!MayLeaveForList())
+        return;
     m_filling = true;
     m_patientTree->setCurrentIndex({});
     if (DbConnectAccess(m_connection, LibraryPath(), DatabasePassword()) != 1) {
@@ -927,6 +1021,8 @@ void MainWindow::FillPrescriptionComboBox()
 
 void MainWindow::OnDoctorSelected()
 {
+    if (!MayLeaveForList())
+        return;
     m_filling = true;
     m_listModel->clear();
     m_filling = false;
@@ -937,10 +1033,13 @@ void MainWindow::OnDoctorSelected()
     m_tabs->hide();
     m_infoBox->clear();
     FitStatusBarHidePrescriptionBox();
+    RememberListControls();
 }
 
 void MainWindow::OnWholeDepartmentToggled()
 {
+    if (!MayLeaveForList())
+        return;
     DbCloseRecordSet(m_recordSet);
     m_doctorCombo->setCurrentIndex(-1);
     m_doctorCombo->setEditText(QString());
@@ -955,6 +1054,7 @@ void MainWindow::OnWholeDepartmentToggled()
     m_tabs->hide();
     FitStatusBarHidePrescriptionBox();
     m_infoBox->clear();
+    RememberListControls();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1052,34 +1152,66 @@ void MainWindow::OnRecordTabChanged()
     ShowZoomText();
 }
 
-void MainWindow::OnMenuSave()
+bool MainWindow::ShownRecordSavable() const
+{
+    return !m_tabs->isHidden() && !m_document->isHidden() && mayChangeRecord() && !sampleCaseMode()
+           && !m_document->DocShowsUnreadableFile();
+}
+
+bool MainWindow::MayLeaveShownRecord()
+{
+    if (m_leaveGranted > 0)
+        return true;
+    const ShownRecord record{m_document->isModified(), ShownRecordSavable(),
+                             [this] { return OnMenuSave(); }};
+    return corvalen::MayLeaveShownRecord(record, m_values.prompter, this);
+}
+
+bool MainWindow::LeaveShownRecordFor(const std::function<void()> &command)
+{
+    if (!MayLeaveShownRecord())
+        return false;
+    ++m_leaveGranted;
+    command();
+    --m_leaveGranted;
+    return true;
+}
+
+static const QString kDamagedRecordNotSaved = QStringLiteral("病历文件已损坏，未保存。");
+
+bool MainWindow::OnMenuSave()
 {
     // The sample layout shows the library's documents, which nothing may overwrite or file.
     if (m_tabs->isHidden() || !mayChangeRecord() || sampleCaseMode())
-        return;
+        return false;
     Prompter *prompter = m_values.prompter;
-    m_document->DocSetModified(true);
     if (m_document->isHidden()) {
         prompter->message(this, QStringLiteral("文件不存在"));
-        m_document->DocSetModified(false);
-        return;
+        return false;
     }
+    // The empty stand-in of an unreadable record file must never be written over it.
+    if (m_document->DocShowsUnreadableFile()) {
+        prompter->message(this, kDamagedRecordNotSaved);
+        return false;
+    }
+    m_document->DocSetModified(true);
     m_pageLayoutObject->DocEndHeaderFooterEdit();
     const QString path = RecordFileName(m_values.runDirectory, m_nameBox->text(),
                                         m_values.currentPatient.inpatientNumber,
                                         m_tabs->currentKey());
     if (path.isEmpty()) {
         prompter->message(this, QStringLiteral("病人姓名或病历名称含有不能用于文件名的字符，病历未保存。"));
-        return;
+        return false;
     }
     // Saved through the file format directly, so that a failed write is never reported as saved.
     const doc::SaveResult saved = doc::saveEwdFile(path, m_document->document());
     if (!saved) {
         prompter->message(this, saved.error);
-        return; // the document keeps its changes, marked as modified
+        return false; // the document keeps its changes, marked as modified
     }
     prompter->message(this, QStringLiteral("文件保存成功！"));
     m_document->DocSetModified(false);
+    return true;
 }
 
 void MainWindow::OnDeleteRecordDocument()
@@ -1105,6 +1237,10 @@ void MainWindow::OnMenuSaveFormat()
 {
     if (m_tabs->isHidden() || sampleCaseMode())
         return;
+    if (m_document->DocShowsUnreadableFile()) {
+        m_values.prompter->message(this, kDamagedRecordNotSaved);
+        return;
+    }
     const QString caption = m_tabs->currentCaption();
     const QString question = QStringLiteral("你确定要更改") + caption
                              + QStringLiteral("格式，并替换原有格式吗？\r\n       注意：更改后原格式不可恢复！");
@@ -1121,9 +1257,14 @@ void MainWindow::OnMenuSaveFormat()
         m_values.prompter->message(this, QStringLiteral("格式名称含有不能用于文件名的字符，格式未保存。"));
         return;
     }
-    m_document->DocSaveFile(path);
+    // One outcome: a failed write is told and nothing else; success speaks for the admission tab.
+    const doc::SaveResult saved = doc::saveEwdFile(path, m_document->document());
+    if (!saved) {
+        m_values.prompter->message(this, saved.error);
+        return;
+    }
     if (admission)
-        m_values.prompter->message(this, QStringLiteral("文件保存成功！"));
+        m_values.prompter->message(this, kFileSavedMessage);
     m_document->DocSetModified(false);
 }
 
@@ -1184,13 +1325,12 @@ void MainWindow::OnMenuFormatTemplate(int templateEntry)
 {
     const TemplateEditTarget target =
         TemplateTarget(templateEntry, [this](int entry) { return addItemCaption(entry); });
-    if (target.stem.isEmpty())
+    if (target.stem.isEmpty() || !MayLeaveShownRecord())
         return;
     EnterFormatTemplateMode();
     m_templateTitle->setText(target.title);
     m_templateStem->setText(target.stem);
     m_document->show();
-    // Whatever was shown before is replaced without a question, as the ward's program always did.
     m_document->DocOpenFile(FormatTemplateFileName(m_values.runDirectory, target.stem));
 }
 
@@ -1200,6 +1340,10 @@ void MainWindow::OnSaveFormatTemplate()
     if (m_document->isHidden() || sampleCaseMode())
         return;
     Prompter *prompter = m_values.prompter;
+    if (m_document->DocShowsUnreadableFile()) {
+        prompter->message(this, QStringLiteral("格式模板文件已损坏，未保存。"));
+        return;
+    }
     if (prompter->message(this, FormatTemplateSaveQuestion(m_templateTitle->text()), {},
                           Prompter::Icon::Information, Prompter::Buttons::OkCancel)
         != Prompter::Answer::Ok)
@@ -1241,13 +1385,15 @@ void MainWindow::OnMenuOpenRecordLibrary()
     m_fileDialog->settings.filter = QStringLiteral("病历(*.ewd)|*.ewd");
     m_fileDialog->settings.title = QStringLiteral("病历模板");
     m_fileDialog->settings.initialFolder = m_values.path(QStringLiteral("病历库")) + QLatin1Char('/');
-    if (m_document->isHidden())
+    if (m_document->isHidden() || !MayLeaveShownRecord())
         return;
     RereadShownPatient();
     const Prompter::FileAnswer answer = m_fileDialog->show(*m_values.prompter, this);
     if (!answer.accepted || answer.path.isEmpty())
         return;
-    m_document->DocOpenFile(answer.path);
+    // A file that cannot be read leaves the shown record as it was.
+    if (!m_document->DocOpenFileIfReadable(answer.path))
+        return;
     FillPatientHeader(*m_document, m_values, NameLineForm::RecordLibrary, ShownRecordKey());
 }
 
@@ -1274,17 +1420,33 @@ void MainWindow::OnLoadTemplateButton()
     m_fileDialog->settings.filter = QStringLiteral("病历(*.ewd)|*.ewd");
     m_fileDialog->settings.title = QStringLiteral("病历模板");
     m_fileDialog->settings.initialFolder = m_values.path(QStringLiteral("病历模板")) + QLatin1Char('/');
-    if (!m_document->isHidden())
-        RereadShownPatient();
+    // Loaded into a hidden area, a template would be filled and saved unseen.
+    if (RefuseWithoutDocument(QStringLiteral("病历未打开，无法调用模板！")) || !MayLeaveShownRecord())
+        return;
+    RereadShownPatient();
     const Prompter::FileAnswer answer = m_fileDialog->show(*m_values.prompter, this);
     if (!answer.accepted || answer.path.isEmpty())
         return;
-    m_document->DocOpenFile(answer.path);
+    if (!m_document->DocOpenFileIfReadable(answer.path))
+        return;
     FillPatientHeader(*m_document, m_values, NameLineForm::UserTemplate, ShownRecordKey());
+}
+
+static const QString kNoDocumentForTemplate = QStringLiteral("病历未打开，无法保存为模板！");
+
+bool MainWindow::RefuseWithoutDocument(const QString &message)
+{
+    if (!m_document->isHidden() && !m_tabs->isHidden())
+        return false;
+    m_values.prompter->message(this, message);
+    return true;
 }
 
 void MainWindow::OnSaveAsTemplateButton()
 {
+    // Only the document the doctor sees becomes a template.
+    if (RefuseWithoutDocument(kNoDocumentForTemplate))
+        return;
     DiagnosisInputWindow window([this](const QString &diagnosis) { return SaveUserTemplate(diagnosis); },
                                 this);
     window.exec();
@@ -1293,6 +1455,8 @@ void MainWindow::OnSaveAsTemplateButton()
 bool MainWindow::SaveUserTemplate(const QString &diagnosis)
 {
     Prompter *prompter = m_values.prompter;
+    if (RefuseWithoutDocument(kNoDocumentForTemplate))
+        return false;
     const UserTemplateName name = UserTemplateFileName(m_values.runDirectory, m_nameBox->text(),
                                                        diagnosis, m_tabs->currentCaption());
     if (name.path.isEmpty()) {
@@ -1344,6 +1508,8 @@ void MainWindow::ListSampleCases(const QString &criterion, const QString &depart
 
 void MainWindow::OnSampleCaseDepartment(const QString &department)
 {
+    if (!MayLeaveShownRecord())
+        return;
     m_sampleCaseDepartment = department;
     m_currentTemplateRadio->setText(CurrentTemplatesCaption(department));
     ListSampleCases(SampleCaseCriterion(department), department);

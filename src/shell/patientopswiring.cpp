@@ -201,16 +201,21 @@ void InstallPatientCommands(MainWindow &window, ProgramValues &values)
         if (QAction *action = window.menuAction(QString::fromLatin1(name)))
             QObject::connect(action, &QAction::triggered, &window, handler);
     };
+    // Each of these commands closes or refills what the doctor sees: the shown record is asked
+    // about once, before the command changes anything.
     const auto move = [w, v, state](PatientState target) {
-        PatientCommandContext context = Context(*w, *v);
-        MoveSelectedPatient(context, state->connection, state->recordSet, target);
+        w->LeaveShownRecordFor([w, v, state, target] {
+            PatientCommandContext context = Context(*w, *v);
+            MoveSelectedPatient(context, state->connection, state->recordSet, target);
+        });
     };
-    on("OnMenuEditPatient", [w, v] { OnMenuEditPatient(*w, *v); });
+    on("OnMenuEditPatient", [w, v] { w->LeaveShownRecordFor([w, v] { OnMenuEditPatient(*w, *v); }); });
     on("OnMenuMoveToPending", [move] { move(PatientState::PendingSettlement); });
     on("OnMenuDischargePatient", [move] { move(PatientState::Discharged); });
     on("OnMenuReturnPatient", [move] { move(PatientState::InHospital); });
-    on("OnMenuDeletePatient", [w, v, state] { OnMenuDelete(*w, *v, *state); });
-    on("OnMenuQueryPatients", [w, v] { OnMenuQuery(*w, *v); });
+    on("OnMenuDeletePatient",
+       [w, v, state] { w->LeaveShownRecordFor([w, v, state] { OnMenuDelete(*w, *v, *state); }); });
+    on("OnMenuQueryPatients", [w, v] { w->LeaveShownRecordFor([w, v] { OnMenuQuery(*w, *v); }); });
 }
 
 } // namespace corvalen

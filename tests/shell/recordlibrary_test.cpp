@@ -322,18 +322,21 @@ TEST_F(RecordLibraryTest, RefusedDiagnosisWritesNothingAndKeepsTheWindowOpen)
     EXPECT_EQ(after, before);
 }
 
-TEST_F(RecordLibraryTest, LoadTemplateWithTheDocumentAreaHiddenFillsFromTheCurrentValues)
+// A template loaded into the hidden area would be filled and then saved unseen: refused instead.
+TEST_F(RecordLibraryTest, LoadTemplateWithTheDocumentAreaHiddenIsRefusedAndLoadsNothing)
 {
     const QString saved = run.file(QStringLiteral("病历模板/模板.ewd"));
     writeFromTemplate(saved, QStringLiteral("女西医住院病历"));
     open();
     values.currentPatient.patientName = QStringLiteral("当前值");
-    values.currentPatient.patientAge = 7;
     answerFile(saved);
+    const QString before = shownText();
     window->OnLoadTemplateButton();
     EXPECT_TRUE(window->documentComponent()->isHidden());
-    EXPECT_EQ(CellText(shown(), QStringLiteral("Tab4"), 1, 2), QStringLiteral("当前值"));
-    EXPECT_EQ(CellText(shown(), QStringLiteral("Tab4"), 3, 2), QStringLiteral("7岁"));
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("病历未打开，无法调用模板！")});
+    for (const auto &call : prompter.calls)
+        EXPECT_NE(call.kind, ScriptedPrompter::Call::OpenFile);
+    EXPECT_EQ(shownText(), before);
 }
 
 } // namespace
