@@ -34,6 +34,21 @@ std::mutex &LibnovaMutex()
     return mutex;
 }
 
+/**
+ * Clears the upper halves of the AVX registers before a run of libnova's series. Qt's start-up
+ * leaves them dirty, and the legacy SSE code of libnova and of libm's sine then pays a state
+ * transition on every instruction: the same astronomy ran four to five times slower inside the
+ * program than outside. The compiler keeps no values there, so clearing them changes nothing else.
+ */
+void ClearUpperVectorState()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool hasAvx = __builtin_cpu_supports("avx");
+    if (hasAvx)
+        asm volatile("vzeroupper");
+#endif
+}
+
 double Signed(double degrees) { return std::remainder(degrees, 360.0); }
 
 // libnova's VSOP87 and ELP 2000-82B positions are both referred to the mean ecliptic and equinox
@@ -178,6 +193,7 @@ double SolarTermUt(int year, int index)
     const double guessUt = NewYearJd(year) + 5.0 + index * kTropicalYear / 24.0;
     const double ttMinusUt = DeltaTSeconds(guessUt) / 86400.0;
     std::lock_guard lock(LibnovaMutex());
+    ClearUpperVectorState();
     const auto offset = [target](double jde) { return Signed(SunLongitude(jde) - target); };
     const double jde = SecantRoot(offset, guessUt + ttMinusUt, guessUt + ttMinusUt + 1.0, kSunCurvature);
     return jde - DeltaTSeconds(jde - ttMinusUt) / 86400.0;
@@ -187,6 +203,7 @@ double NewMoonUt(int lunation)
 {
     const double guess = NewMoonGuessJde(lunation);
     std::lock_guard lock(LibnovaMutex());
+    ClearUpperVectorState();
     const auto elongation = [](double jde) { return Signed(MoonLongitude(jde) - SunLongitude(jde)); };
     const double jde = SecantRoot(elongation, guess, guess + 0.003, kMoonCurvature);
     return jde - DeltaTSeconds(jde) / 86400.0;
