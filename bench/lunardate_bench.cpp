@@ -18,31 +18,32 @@ using namespace corvalen;
 
 namespace {
 
+qint64 ReadEveryDay(const QDate &first, const QDate &last)
+{
+    qint64 days = 0;
+    for (QDate date = first; date <= last; date = date.addDays(1)) {
+        benchmark::DoNotOptimize(LunarDateFor(date));
+        ++days;
+    }
+    return days;
+}
+
 // Every day of a century whose years nothing else here touches: each year is computed once, so
 // the time per day is the amortized cost with the astronomy included.
 void BM_LunarDateForCenturyFirstUse(benchmark::State &state)
 {
     qint64 days = 0;
-    for (auto _ : state) {
-        for (QDate date(1930, 1, 1); date <= QDate(2029, 12, 31); date = date.addDays(1)) {
-            benchmark::DoNotOptimize(LunarDateFor(date));
-            ++days;
-        }
-    }
+    for (auto _ : state)
+        days += ReadEveryDay(QDate(1930, 1, 1), QDate(2029, 12, 31));
     state.SetItemsProcessed(days);
 }
 
 void BM_LunarDateForCachedYear(benchmark::State &state)
 {
-    for (QDate date(2026, 1, 1); date <= QDate(2026, 12, 31); date = date.addDays(1))
-        LunarDateFor(date);
+    ReadEveryDay(QDate(2026, 1, 1), QDate(2026, 12, 31));
     qint64 days = 0;
-    for (auto _ : state) {
-        for (QDate date(2026, 1, 1); date <= QDate(2026, 12, 31); date = date.addDays(1)) {
-            benchmark::DoNotOptimize(LunarDateFor(date));
-            ++days;
-        }
-    }
+    for (auto _ : state)
+        days += ReadEveryDay(QDate(2026, 1, 1), QDate(2026, 12, 31));
     state.SetItemsProcessed(days);
 }
 
