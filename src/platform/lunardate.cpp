@@ -7,7 +7,6 @@
 #include <QVector>
 
 #include <algorithm>
-#include <array>
 #include <mutex>
 
 namespace corvalen {
@@ -40,16 +39,23 @@ struct WinterYear {
  */
 class CalendarCache {
 public:
-    const std::array<qint64, 24> &termDays(int year)
+    qint64 termDay(int year, int index)
     {
-        auto it = m_terms.find(year);
-        if (it == m_terms.end()) {
-            std::array<qint64, 24> days{};
-            for (int index = 0; index < 24; ++index)
-                days[size_t(index)] = eph::BeijingDay(eph::SolarTermUt(year, index));
-            it = m_terms.insert(year, days);
-        }
+        const int key = year * 24 + index;
+        auto it = m_terms.find(key);
+        if (it == m_terms.end())
+            it = m_terms.insert(key, eph::BeijingDay(eph::SolarTermUt(year, index)));
         return *it;
+    }
+
+    // The solar term falling on a day of the given year, else -1.
+    int termOn(int year, qint64 day)
+    {
+        for (int index = 0; index < 24; ++index) {
+            if (termDay(year, index) == day)
+                return index;
+        }
+        return -1;
     }
 
     qint64 newMoonDay(int lunation)
@@ -82,13 +88,13 @@ private:
 
     WinterYear computeWinterYear(int year)
     {
-        const qint64 solstice = termDays(year - 1)[23];
-        const qint64 nextSolstice = termDays(year)[23];
+        const qint64 solstice = termDay(year - 1, 23);
+        const qint64 nextSolstice = termDay(year, 23);
         // The principal terms of the winter year: 冬至 of year-1, then 大寒 … 小雪 of year.
         QVector<qint64> principal{solstice};
         for (int index = 0; index < 23; ++index) {
             if (eph::IsPrincipalTerm(index))
-                principal << termDays(year)[size_t(index)];
+                principal << termDay(year, index);
         }
 
         WinterYear out;
@@ -122,7 +128,7 @@ private:
         return out;
     }
 
-    QHash<int, std::array<qint64, 24>> m_terms;
+    QHash<int, qint64> m_terms;   // by year * 24 + index
     QHash<int, qint64> m_newMoons;
     QHash<int, WinterYear> m_years;
 };
@@ -151,10 +157,7 @@ DayInCalendar Locate(CalendarCache &cache, const QDate &date)
     const bool beforeFirstMonth = std::none_of(winter.months.cbegin(), month + 1,
                                                [](const LunarMonth &m) { return m.number == 1; });
     out.cyclicYear = beforeFirstMonth ? year - 1 : year;
-    const auto &terms = cache.termDays(date.year());
-    const auto term = std::find(terms.cbegin(), terms.cend(), jdn);
-    if (term != terms.cend())
-        out.term = int(term - terms.cbegin());
+    out.term = cache.termOn(date.year(), jdn);
     return out;
 }
 

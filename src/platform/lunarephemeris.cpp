@@ -115,7 +115,7 @@ double SecantRoot(Function f, double t0, double t1, double curvature)
 constexpr double kSunCurvature = 0.001;
 constexpr double kMoonCurvature = 0.03;
 
-// A first guess for new moon `k` within minutes: the mean lunation with the largest periodic terms.
+// A first guess for new moon `k` within about a minute: the mean lunation with its main periodic terms.
 double NewMoonGuessJde(int k)
 {
     const double T = k / 1236.85;
@@ -124,9 +124,39 @@ double NewMoonGuessJde(int k)
     const double m = (2.5534 + 29.10535670 * k) * kDegree;
     const double mm = (201.5643 + 385.81693528 * k + 0.0107582 * T * T) * kDegree;
     const double f = (160.7108 + 390.67050284 * k - 0.0016118 * T * T) * kDegree;
+    const double omega = (124.7746 - 1.56375588 * k + 0.0020672 * T * T) * kDegree;
     return jde - 0.40720 * std::sin(mm) + 0.17241 * e * std::sin(m) + 0.01608 * std::sin(2 * mm)
            + 0.01039 * std::sin(2 * f) + 0.00739 * e * std::sin(mm - m) - 0.00514 * e * std::sin(mm + m)
-           + 0.00208 * e * e * std::sin(2 * m);
+           + 0.00208 * e * e * std::sin(2 * m) - 0.00111 * std::sin(mm - 2 * f) - 0.00057 * std::sin(mm + 2 * f)
+           + 0.00056 * e * std::sin(2 * mm + m) - 0.00042 * std::sin(3 * mm) + 0.00042 * e * std::sin(m + 2 * f)
+           + 0.00038 * e * std::sin(m - 2 * f) - 0.00024 * e * std::sin(2 * mm - m) - 0.00017 * std::sin(omega)
+           - 0.00007 * std::sin(mm + 2 * m) + 0.00004 * std::sin(2 * mm - 2 * f) + 0.00004 * std::sin(3 * m)
+           + 0.00003 * std::sin(mm + m - 2 * f) + 0.00003 * std::sin(2 * mm + 2 * f)
+           - 0.00003 * std::sin(mm + m + 2 * f) + 0.00003 * std::sin(mm - m + 2 * f);
+}
+
+// The elongation's rate (degrees a day) near new moon `k` from the largest terms of the moon's and
+// the sun's motion: within a few tenths of a per cent, enough for one Newton step from the guess.
+double ElongationRate(double jde)
+{
+    const double T = (jde - kJ2000) / 36525.0;
+    const double d = (297.8501921 + 445267.1114034 * T) * kDegree;
+    const double m = (357.5291092 + 35999.0502909 * T) * kDegree;
+    const double mm = (134.9633964 + 477198.8675055 * T) * kDegree;
+    const double f = (93.2720950 + 483202.0175233 * T) * kDegree;
+    constexpr double rd = 12.190749, rm = 0.985600, rmm = 13.064993, rf = 13.229350;
+    const double moon = 13.176396
+                        + kDegree * (6.288774 * rmm * std::cos(mm) + 1.274027 * (2 * rd - rmm) * std::cos(2 * d - mm)
+                                     + 0.658314 * 2 * rd * std::cos(2 * d) + 0.213618 * 2 * rmm * std::cos(2 * mm)
+                                     - 0.185116 * rm * std::cos(m) - 0.114332 * 2 * rf * std::cos(2 * f)
+                                     + 0.058793 * 2 * (rd - rmm) * std::cos(2 * d - 2 * mm)
+                                     + 0.057066 * (2 * rd - rm - rmm) * std::cos(2 * d - m - mm)
+                                     + 0.053322 * (2 * rd + rmm) * std::cos(2 * d + mm)
+                                     + 0.045758 * (2 * rd - rm) * std::cos(2 * d - m)
+                                     - 0.040923 * (rm - rmm) * std::cos(m - mm) - 0.034720 * rd * std::cos(d)
+                                     - 0.030383 * (rm + rmm) * std::cos(m + mm));
+    const double sun = 0.985647 + kDegree * (1.914602 * rm * std::cos(m) + 0.019993 * 2 * rm * std::cos(2 * m));
+    return moon - sun;
 }
 
 // Julian day (0h UT) of 1 January of a Gregorian year.
@@ -189,13 +219,19 @@ double DeltaTSeconds(double jdUt)
 double SolarTermUt(int year, int index)
 {
     const double target = std::fmod(285.0 + 15.0 * index, 360.0);
-    // 小寒 falls about the sixth of January; the terms follow about every 15.2 days.
-    const double guessUt = NewYearJd(year) + 5.0 + index * kTropicalYear / 24.0;
+    // 小寒 falls about the sixth of January, the terms follow about every 15.2 days; the sun's mean
+    // longitude and equation of centre bring the guess within minutes.
+    double guessUt = NewYearJd(year) + 5.0 + index * kTropicalYear / 24.0;
+    const double T = (guessUt - kJ2000) / 36525.0;
+    const double anomaly = (357.52911 + 35999.05029 * T) * kDegree;
+    const double roughLongitude = 280.46646 + 36000.76983 * T + 1.914602 * std::sin(anomaly)
+                                  + 0.019993 * std::sin(2 * anomaly);
+    guessUt -= Signed(roughLongitude - target) / 0.9856;
     const double ttMinusUt = DeltaTSeconds(guessUt) / 86400.0;
     std::lock_guard lock(LibnovaMutex());
     ClearUpperVectorState();
     const auto offset = [target](double jde) { return Signed(SunLongitude(jde) - target); };
-    const double jde = SecantRoot(offset, guessUt + ttMinusUt, guessUt + ttMinusUt + 1.0, kSunCurvature);
+    const double jde = SecantRoot(offset, guessUt + ttMinusUt, guessUt + ttMinusUt + 0.01, kSunCurvature);
     return jde - DeltaTSeconds(jde - ttMinusUt) / 86400.0;
 }
 
@@ -205,7 +241,14 @@ double NewMoonUt(int lunation)
     std::lock_guard lock(LibnovaMutex());
     ClearUpperVectorState();
     const auto elongation = [](double jde) { return Signed(MoonLongitude(jde) - SunLongitude(jde)); };
-    const double jde = SecantRoot(elongation, guess, guess + 0.003, kMoonCurvature);
+    // One Newton step with the rate from the main terms is good to a fraction of a second when the
+    // guess was within two minutes (the moon's position costs about a millisecond and a half);
+    // otherwise the secant rule goes on from there.
+    const double offset = elongation(guess);
+    const double step = offset / ElongationRate(guess);
+    double jde = guess - step;
+    if (std::abs(step) > 120.0 / 86400.0)
+        jde = SecantRoot(elongation, guess, jde, kMoonCurvature);
     return jde - DeltaTSeconds(jde) / 86400.0;
 }
 
