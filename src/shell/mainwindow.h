@@ -158,6 +158,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void CreateControls();
@@ -171,6 +172,13 @@ private:
     bool OpenCheckedStateTable(const QString &order);
     void UncheckStateRadios();
     void HideDocumentArea();
+    /** 调用模板, 保存为模板 and 删除 act on the shown document: they leave with it. */
+    void HideSuperButtons();
+    // Parts of OnMainWindowResized.
+    void LayOutPatientPanel(int S, int H);
+    void LayOutDocumentBar(int W, int S);
+    void LayOutSamplePanel(int S, int CH);
+    void FitStatusBarParts(int barWidth, int clockWidth);
     void SetEditingSlotsEnabled(bool enabled);
     void ShowZoomText();
     void OnSampleCaseDepartment(const QString &department);
@@ -237,6 +245,7 @@ private:
     std::vector<QAction *> m_templateItems;  // by TemplateEntries() index
     std::array<std::function<void()>, 35> m_toolbarCommands;
     bool m_laidOutOnce = false;
+    bool m_layingOut = false;
     bool m_filling = false;
 };
 

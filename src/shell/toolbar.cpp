@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QFont>
 #include <QIcon>
+#include <QLayout>
 #include <QPainter>
 #include <QPixmap>
 #include <QStandardPaths>
@@ -29,7 +30,8 @@ constexpr std::array<SlotDesign, Toolbar::kSlotCount> kSlots{{
     {u"撤销", "edit-undo", u"↶"},
     {nullptr, nullptr, nullptr},
     {u"字体", "preferences-desktop-font", u"字"},
-    {u"加粗", "format-text-bold", u"B"},
+    // The theme's bold picture is a symbolic glyph that reads as a dark blot at toolbar size.
+    {u"加粗", nullptr, u"B"},
     {u"段落", nullptr, u"¶"},
     {nullptr, nullptr, nullptr},
     {u"左对齐", "format-justify-left", u"左"},
@@ -158,6 +160,41 @@ QAction *Toolbar::slotAction(int slot) const
     if (slot < 0 || slot >= kSlotCount)
         return nullptr;
     return m_slots[static_cast<std::size_t>(slot)];
+}
+
+void Toolbar::FitSlotsInto(int right)
+{
+    const auto apply = [this](int width) {
+        if (width == m_buttonWidth)
+            return;
+        m_buttonWidth = width;
+        const int icon = std::min(20, width - 4);
+        setIconSize(QSize(icon, icon));
+        for (int slot = 0; slot < kSlotCount; ++slot) {
+            if (IsSeparator(slot))
+                continue;
+            if (QWidget *button = widgetForAction(m_slots[static_cast<std::size_t>(slot)]))
+                button->setFixedWidth(width);
+        }
+        layout()->invalidate();
+        layout()->activate();
+    };
+    // The layout's own margins and separators decide where the last slot ends: measure, not guess.
+    for (int width = kWidestButton; width > kNarrowestButton; --width) {
+        apply(width);
+        if (slotsRight() <= right)
+            return;
+    }
+    apply(kNarrowestButton);
+}
+
+int Toolbar::slotsRight() const
+{
+    int right = 0;
+    for (QAction *action : m_slots)
+        if (const QWidget *w = widgetForAction(action))
+            right = std::max(right, w->geometry().right() + 1);
+    return right;
 }
 
 void Toolbar::applyState(int slot)
