@@ -7,6 +7,9 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
+#include <QTextLayout>
+
+#include <cmath>
 
 #include <algorithm>
 
@@ -65,11 +68,33 @@ int ButtonWidthFor(const QPushButton &button)
 
 int TextBoxHeightFor(const QFont &font, const QString &text, int width, int frame, int margin)
 {
-    const QFontMetrics metrics(font);
-    const int textWidth = std::max(1, width - 2 * (frame + margin));
-    const QRect bounds = metrics.boundingRect(QRect(0, 0, textWidth, 1 << 20),
-                                              Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
-    return bounds.height() + 2 * (frame + margin) + 2;
+    // Laid out line by line as a text box lays out its paragraphs. A line of Han characters is set
+    // in a fallback face, often taller than the box's own face: every line counts at least that.
+    const auto lineHeight = [&font](const QString &sample) {
+        QTextLayout layout(sample, font);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(1 << 16);
+        layout.endLayout();
+        return line.height();
+    };
+    const qreal minimum = std::max(lineHeight(QStringLiteral("汉")), lineHeight(QStringLiteral("Ag")));
+    const qreal textWidth = std::max(1, width - 2 * (frame + margin));
+    qreal height = 0;
+    for (const QString &paragraph : text.split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(textWidth);
+            height += std::max(line.height(), minimum);
+        }
+        layout.endLayout();
+    }
+    // One line to spare: a box decides on its scroll bar by whole lines of its own face.
+    return int(std::ceil(height + minimum)) + 2 * (frame + margin) + 2;
 }
 
 } // namespace corvalen

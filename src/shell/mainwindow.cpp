@@ -48,6 +48,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeView>
 
@@ -683,20 +684,24 @@ void MainWindow::OnMainWindowResized()
     const int W = width();
     const int CH = m_central->height();
     const int WH = CH + kDesignNonClientHeight;
-    const int S = m_splitter->x();
     const int H = CH - m_statusBar->height() - m_toolbar->height();
     // A window smaller than the layout allows gives controls no negative sizes.
     const auto nn = [](int v) { return std::max(v, 0); };
 
-    LayOutPatientPanel(S, H);
+    LayOutPatientPanel(m_splitter->x(), H);
+    const int S = m_splitter->x();
     m_numberList->setGeometry(m_numberList->x(), m_numberList->y(), nn(S), nn(H));
     m_document->setGeometry(S + 6, m_document->y(), nn(W - S - 14), nn(H - 46));
-    m_splitter->setGeometry(m_splitter->x(), m_splitter->y(), m_splitter->width(), nn(H + 3));
+    // The bar ends where the document area begins (S + 6), not under it.
+    m_splitter->setGeometry(m_splitter->x(), m_splitter->y(), 6, nn(H + 3));
     m_statusBar->setGeometry(m_statusBar->x(), WH - 75, nn(W - 10), m_statusBar->height());
     FitStatusBarParts(nn(W - 10), nn(W - 750));
     m_toolbar->setGeometry(m_toolbar->x(), m_toolbar->y(), nn(W - 2), m_toolbar->height());
     LayOutDocumentBar(W, S);
     LayOutSamplePanel(S, CH);
+    // The template layout's tall caption ends above the status bar in a low window.
+    m_templateCaption->resize(m_templateCaption->width(),
+                              std::clamp(m_statusBar->y() - 4 - m_templateCaption->y(), 0, 288));
     m_layingOut = false;
 }
 
@@ -719,8 +724,13 @@ void MainWindow::LayOutPatientPanel(int S, int H)
     int radioRight = fit(m_inHospitalRadio, 8, 56, 56, 16);
     radioRight = fit(m_pendingRadio, std::max(64, radioRight), 56, 56, 16);
     radioRight = fit(m_dischargedRadio, std::max(120, radioRight), 56, 56, 16);
-    static_cast<SplitterBar *>(m_splitter)
-        ->setMinimum(std::max({radioRight, m_doctorCombo->geometry().right() + 1, 60}));
+    // The splitter never stands over the panel's own controls: where their texts need more room
+    // than the form's 176 pixels, the list side widens.
+    const int minimum = std::max({radioRight, m_doctorCombo->geometry().right() + 1, 60});
+    static_cast<SplitterBar *>(m_splitter)->setMinimum(minimum);
+    if (m_splitter->x() < minimum)
+        m_splitter->move(minimum, m_splitter->y());
+    S = m_splitter->x();
 
     // Caption and count share one line above the list; the count holds a six-digit ward.
     const QFontMetrics metrics = m_countLabel->fontMetrics();
@@ -742,7 +752,10 @@ void MainWindow::LayOutPatientPanel(int S, int H)
         167, TextBoxHeightFor(m_infoBox->font(),
                               m_infoBox->toPlainText().replace(QStringLiteral("\r\n"),
                                                                QStringLiteral("\n")),
-                              infoWidth, m_infoBox->frameWidth(),
+                              // measured as if a scroll bar stood beside the text, so that
+                              // none is needed
+                              infoWidth - m_infoBox->style()->pixelMetric(QStyle::PM_ScrollBarExtent),
+                              m_infoBox->frameWidth(),
                               int(m_infoBox->document()->documentMargin())));
     m_infoBox->setGeometry(2, infoBottom - infoHeight, infoWidth, infoHeight);
     const int treeBottom = std::min(96 + H - 240, m_infoBox->y() - 4);

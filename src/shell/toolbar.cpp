@@ -3,7 +3,10 @@
 #include <QAction>
 #include <QFont>
 #include <QIcon>
+#include <QCoreApplication>
 #include <QLayout>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QPainter>
 #include <QPixmap>
 #include <QStandardPaths>
@@ -57,6 +60,35 @@ constexpr std::array<SlotDesign, Toolbar::kSlotCount> kSlots{{
     {u"退出", "application-exit", u"退"},
 }};
 
+/**
+ * The toolbar's own spacing: no gaps between buttons and narrow separators, so that the 35 slots
+ * fit beside the document bar's combos and buttons in a small window.
+ */
+class SlimToolbarStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        switch (metric) {
+        case PM_ToolBarItemSpacing:
+        case PM_ToolBarItemMargin: return 0;
+        case PM_ToolBarFrameWidth: return 1;
+        case PM_ToolBarSeparatorExtent: return 6;
+        default: return QProxyStyle::pixelMetric(metric, option, widget);
+        }
+    }
+};
+
+QStyle *SlimStyle()
+{
+    // One for every toolbar, owned by the application so that it outlives each window.
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new SlimToolbarStyle;
+        style->setParent(QCoreApplication::instance());
+    }
+    return style;
+}
+
 QIcon DrawnIcon(const QString &text)
 {
     QPixmap pixmap(22, 22);
@@ -88,6 +120,7 @@ QIcon SlotIcon(const SlotDesign &design)
 Toolbar::Toolbar(QWidget *parent) : QToolBar(parent)
 {
     setObjectName(QStringLiteral("工具条1"));
+    setStyle(SlimStyle());
     setMovable(false);
     setFloatable(false);
     setIconSize(QSize(20, 20));
@@ -168,13 +201,14 @@ void Toolbar::FitSlotsInto(int right)
         if (width == m_buttonWidth)
             return;
         m_buttonWidth = width;
-        const int icon = std::min(20, width - 4);
+        const int icon = std::min(16, width - 4);
         setIconSize(QSize(icon, icon));
         for (int slot = 0; slot < kSlotCount; ++slot) {
             if (IsSeparator(slot))
                 continue;
+            // Low enough to end above the panels that start at 24 pixels below the bar's top.
             if (QWidget *button = widgetForAction(m_slots[static_cast<std::size_t>(slot)]))
-                button->setFixedWidth(width);
+                button->setFixedSize(width, kButtonHeight);
         }
         layout()->invalidate();
         layout()->activate();

@@ -42,6 +42,7 @@ public:
     int slotsRight() const;
     static constexpr int kWidestButton = 26;
     static constexpr int kNarrowestButton = 12;
+    static constexpr int kButtonHeight = 20;
 
 Q_SIGNALS:
     void buttonClicked(int slot);
