@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -307,6 +308,15 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        // The accessibility bridge comes up once the event loop has met the accessibility bus.
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 2000)
+            QApplication::processEvents(QEventLoop::AllEvents, 100);
+        if (qEnvironmentVariableIntValue("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") == 1)
+            QAccessible::setActive(true);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
