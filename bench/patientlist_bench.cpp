@@ -15,7 +15,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -303,20 +302,11 @@ BENCHMARK(BM_SelectPatientWith40Records)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    // Offscreen unless a display is chosen: under a virtual X display with the accessibility bridge
-    // on, the same runs measure what a screen-reader user waits.
+    // Offscreen unless a display is chosen, so that the same runs can be made on a virtual X display
+    // with the accessibility bridge (the "accessible" counter tells whether it was active).
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
-        // The accessibility bridge comes up once the event loop has met the accessibility bus.
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 2000)
-            QApplication::processEvents(QEventLoop::AllEvents, 100);
-        if (qEnvironmentVariableIntValue("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") == 1)
-            QAccessible::setActive(true);
-    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
