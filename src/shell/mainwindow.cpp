@@ -20,6 +20,7 @@
 #include "settings.h"
 #include "statusbar.h"
 #include "templatemode.h"
+#include "textfit.h"
 #include "toolbar.h"
 #include "useradminwindow.h"
 
@@ -49,6 +50,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeView>
 
@@ -75,14 +77,19 @@ protected:
         if (!(event->buttons() & Qt::LeftButton) || !parentWidget())
             return;
         const int x = mapToParent(event->position().toPoint()).x() - m_grab;
-        move(std::clamp(x, 60, std::max(60, parentWidget()->width() - 200)), y());
+        move(std::clamp(x, m_minimum, std::max(m_minimum, parentWidget()->width() - 200)), y());
         if (m_moved)
             m_moved();
     }
 
+public:
+    /** The left panel's controls end here: the bar is never dragged over them. */
+    void setMinimum(int minimum) { m_minimum = minimum; }
+
 private:
     std::function<void()> m_moved;
     int m_grab = 0;
+    int m_minimum = 60;
 };
 
 /**
@@ -356,6 +363,16 @@ void MainWindow::CreateControls()
     m_clock->setInterval(1000);
     connect(m_clock, &QTimer::timeout, this, &MainWindow::OnMainClockTick);
     m_clock->start();
+
+    // What stands beside the toolbar and the tab row, and the texts that size the left panel's
+    // boxes, change outside a resize: the layout follows them.
+    for (QWidget *w : std::initializer_list<QWidget *>{m_zoomCombo, m_prescriptionCombo, m_tabs,
+                                                       m_sampleLeave, m_document,
+                                                       m_loadTemplateButton, m_saveTemplateButton,
+                                                       m_deleteButton})
+        w->installEventFilter(this);
+    connect(m_infoBox, &QPlainTextEdit::textChanged, this, &MainWindow::OnMainWindowResized);
+    connect(m_doctorCombo, &QComboBox::editTextChanged, this, &MainWindow::OnMainWindowResized);
 
     // Controls that stand over others at design time stay above them.
     m_doctorCombo->raise();
@@ -683,6 +700,10 @@ void MainWindow::showEvent(QShowEvent *event)
 
 void MainWindow::OnMainWindowResized()
 {
+    // Moving a control below sends events that bring the layout back here; one pass is enough.
+    if (m_layingOut || !m_central)
+        return;
+    m_layingOut = true;
     // The formulas count in the ward's window: W its width, CH the client area below the menu bar
     // and WH the window's height with its title bar, menu bar and borders, which the form made
     // 55 pixels higher than the client area (758 against 703). Taking WH from the client area keeps
@@ -690,27 +711,201 @@ void MainWindow::OnMainWindowResized()
     const int W = width();
     const int CH = m_central->height();
     const int WH = CH + kDesignNonClientHeight;
-    const int S = m_splitter->x();
     const int H = CH - m_statusBar->height() - m_toolbar->height();
     // A window smaller than the layout allows gives controls no negative sizes.
     const auto nn = [](int v) { return std::max(v, 0); };
 
+    LayOutPatientPanel(m_splitter->x(), H);
+    const int S = m_splitter->x();
     m_numberList->setGeometry(m_numberList->x(), m_numberList->y(), nn(S), nn(H));
-    m_patientTree->setGeometry(m_patientTree->x(), m_patientTree->y(), m_patientTree->width(),
-                               nn(H - 240));
     m_document->setGeometry(S + 6, m_document->y(), nn(W - S - 14), nn(H - 46));
-    m_splitter->setGeometry(m_splitter->x(), m_splitter->y(), m_splitter->width(), nn(H + 3));
+    // The bar ends where the document area begins (S + 6), not under it.
+    m_splitter->setGeometry(m_splitter->x(), m_splitter->y(), 6, nn(H + 3));
     m_statusBar->setGeometry(m_statusBar->x(), WH - 75, nn(W - 10), m_statusBar->height());
-    m_statusBar->setPartWidth(5, nn(W - 750));
+    FitStatusBarParts(nn(W - 10), nn(W - 750));
     m_toolbar->setGeometry(m_toolbar->x(), m_toolbar->y(), nn(W - 2), m_toolbar->height());
-    m_infoBox->setGeometry(m_infoBox->x(), H - 140, m_infoBox->width(), 167);
-    m_tabs->setGeometry(m_tabs->x(), m_tabs->y(), nn(W - S - 14), m_tabs->height());
-    m_deleteButton->move(W - 80, m_deleteButton->y());
-    m_saveTemplateButton->move(W - 166, m_saveTemplateButton->y());
-    m_loadTemplateButton->move(W - 232, m_loadTemplateButton->y());
-    m_sampleGroup->resize(m_sampleGroup->width(), nn(CH - 46));
-    m_sampleTree->resize(m_sampleTree->width(), nn(CH - 290));
-    m_sampleLabel9->move(m_sampleLabel9->x(), CH - 200);
+    LayOutDocumentBar(W, S);
+    LayOutSamplePanel(S, CH);
+    // The template layout's tall caption ends above the status bar in a low window.
+    m_templateCaption->resize(m_templateCaption->width(),
+                              std::clamp(m_statusBar->y() - 4 - m_templateCaption->y(), 0, 288));
+    m_layingOut = false;
+}
+
+void MainWindow::LayOutPatientPanel(int S, int H)
+{
+    // The form's widths were made for another face: a control keeps its width where its text fits
+    // and takes the width of its text where it does not, the next control moving along.
+    const auto fit = [](QWidget *w, int x, int y, int designWidth, int designHeight) {
+        const QSize hint = w->sizeHint();
+        w->setGeometry(x, y, std::max(designWidth, hint.width()), std::max(designHeight, hint.height()));
+        return x + w->width();
+    };
+    m_wholeDepartment->setGeometry(8, 32, m_wholeDepartment->sizeHint().width(), 24);
+    const int comboLeft = std::max(104, m_wholeDepartment->geometry().right() + 3);
+    m_doctorCombo->setGeometry(comboLeft, 34,
+                               std::max(64, ComboWidthForItems(*m_doctorCombo,
+                                                               {m_doctorCombo->currentText()})),
+                               22);
+    FitComboListToItems(*m_doctorCombo);
+    int radioRight = fit(m_inHospitalRadio, 8, 56, 56, 16);
+    radioRight = fit(m_pendingRadio, std::max(64, radioRight), 56, 56, 16);
+    radioRight = fit(m_dischargedRadio, std::max(120, radioRight), 56, 56, 16);
+    // The splitter never stands over the panel's own controls: where their texts need more room
+    // than the form's 176 pixels, the list side widens.
+    const int minimum = std::max({radioRight, m_doctorCombo->geometry().right() + 1, 60});
+    static_cast<SplitterBar *>(m_splitter)->setMinimum(minimum);
+    if (m_splitter->x() < minimum)
+        m_splitter->move(minimum, m_splitter->y());
+    S = m_splitter->x();
+
+    // Caption and count share one line above the list; the count holds a six-digit ward.
+    const QFontMetrics metrics = m_countLabel->fontMetrics();
+    const int labelHeight = std::max(16, metrics.height());
+    const int labelTop = 96 - labelHeight;
+    m_listCaption->setGeometry(8, labelTop, m_listCaption->sizeHint().width(), labelHeight);
+    const int countLeft = m_listCaption->geometry().right() + 3;
+    const int countWidth = std::max({80, m_countLabel->sizeHint().width(),
+                                     metrics.horizontalAdvance(PatientCountText(PatientState::Discharged,
+                                                                                100000))
+                                         + 2 * m_countLabel->frameWidth() + 2});
+    m_countLabel->setGeometry(countLeft, labelTop, countWidth, labelHeight);
+
+    // The information box grows upwards until the whole patient text shows, the list giving up
+    // the room; its foot stays where the formula puts it, just above the status bar.
+    const int infoWidth = std::max(S - 2, 0);
+    const int infoBottom = H - 140 + 167;
+    const int infoHeight = std::max(
+        167, TextBoxHeightFor(m_infoBox->font(),
+                              m_infoBox->toPlainText().replace(QStringLiteral("\r\n"),
+                                                               QStringLiteral("\n")),
+                              // measured as if a scroll bar stood beside the text, so that
+                              // none is needed
+                              infoWidth - m_infoBox->style()->pixelMetric(QStyle::PM_ScrollBarExtent),
+                              m_infoBox->frameWidth(),
+                              int(m_infoBox->document()->documentMargin())));
+    m_infoBox->setGeometry(2, infoBottom - infoHeight, infoWidth, infoHeight);
+    const int treeBottom = std::min(96 + H - 240, m_infoBox->y() - 4);
+    m_patientTree->setGeometry(0, m_patientTree->y(), std::max(S, 0),
+                               std::max(treeBottom - m_patientTree->y(), 0));
+}
+
+void MainWindow::LayOutDocumentBar(int W, int S)
+{
+    // The super buttons keep the formulas' right edges and gaps; a caption wider than its button
+    // widens it to the left.
+    const auto widthOf = [](QPushButton *b, int design) { return std::max(design, ButtonWidthFor(*b)); };
+    const int deleteWidth = widthOf(m_deleteButton, 40);
+    const int saveWidth = widthOf(m_saveTemplateButton, 72);
+    const int loadWidth = widthOf(m_loadTemplateButton, 64);
+    const int deleteLeft = W - 40 - deleteWidth;
+    const int saveLeft = deleteLeft - 14 - saveWidth;
+    const int loadLeft = saveLeft - 2 - loadWidth;
+    m_deleteButton->setGeometry(deleteLeft, m_deleteButton->y(), deleteWidth, 23);
+    m_saveTemplateButton->setGeometry(saveLeft, m_saveTemplateButton->y(), saveWidth, 23);
+    m_loadTemplateButton->setGeometry(loadLeft, m_loadTemplateButton->y(), loadWidth, 23);
+
+    // The two combos stand side by side where the form put them beside the document area and
+    // follow the splitter; in the toolbar's row (more than six tabs) they end before the super
+    // buttons, in the tab row's line before the document's right edge.
+    const int zoomWidth = std::max({72, ComboWidthForItems(*m_zoomCombo, {m_zoomCombo->currentText()})});
+    const int drugWidth = std::max(88, ComboWidthFor(*m_prescriptionCombo, QStringLiteral("常用药物")));
+    const int comboHeight = std::max(20, m_zoomCombo->sizeHint().height());
+    const int designLeft = S + 512;
+    const int topRowLeft = std::min(designLeft, loadLeft - 4 - zoomWidth - drugWidth);
+    const bool inTopRow = m_zoomCombo->y() < m_toolbar->height();
+    const int comboLeft = inTopRow ? topRowLeft
+                                   : std::min(designLeft, W - 8 - zoomWidth - drugWidth);
+    m_zoomCombo->setGeometry(comboLeft, m_zoomCombo->y(), zoomWidth,
+                             inTopRow ? std::min(comboHeight, m_toolbar->height() - m_zoomCombo->y())
+                                      : comboHeight);
+    m_prescriptionCombo->setGeometry(comboLeft + zoomWidth, m_zoomCombo->y(), drugWidth,
+                                     m_zoomCombo->height());
+    FitComboListToItems(*m_zoomCombo);
+    FitComboListToItems(*m_prescriptionCombo);
+
+    // Whatever the tab count, the toolbar's last slot ends before the combos would stand in its row.
+    m_toolbar->FitSlotsInto(topRowLeft - 4);
+
+    // The sample layout's exit button stays inside the window; the tab row ends before it and
+    // before combos in its line, and scrolls its tabs when they run out of room.
+    const int leaveLeft = std::min(SampleLeaveButtonLeft(m_tabs->TabsGetCount()),
+                                   W - 8 - m_sampleLeave->width());
+    if (sampleCaseMode())
+        m_sampleLeave->move(std::max(leaveLeft, S + 8), m_sampleLeave->y());
+    const int tabsLeft = S + 8;
+    const int tabsTop = m_tabs->y();
+    const int tabsHeight = std::max(m_document->y() - tabsTop, 0);
+    int tabsRight = tabsLeft + std::max(W - S - 14, 0);
+    for (QWidget *beside : std::initializer_list<QWidget *>{m_zoomCombo, m_sampleLeave}) {
+        if (!beside->isHidden() && beside->y() < tabsTop + tabsHeight
+            && beside->geometry().bottom() >= tabsTop)
+            tabsRight = std::min(tabsRight, beside->x() - 4);
+    }
+    m_tabs->setGeometry(tabsLeft, tabsTop, std::max(tabsRight - tabsLeft, 0), tabsHeight);
+}
+
+void MainWindow::LayOutSamplePanel(int S, int CH)
+{
+    // The panel is the list's side of the splitter; its information label grows upwards until the
+    // whole case text shows, the case list giving up the room.
+    m_sampleGroup->setGeometry(0, m_sampleGroup->y(), std::max(S, 0), std::max(CH - 46, 0));
+    const int inner = std::max(S - 16, 0);
+    m_sampleLabel7->setGeometry(8, m_sampleLabel7->y(), inner, m_sampleLabel7->height());
+    const int labelBottom = m_sampleGroup->height() - 6;
+    const int labelHeight = std::max(136, TextBoxHeightFor(m_sampleLabel9->font(),
+                                                           m_sampleLabel9->text().replace(
+                                                               QStringLiteral("\r\n"),
+                                                               QStringLiteral("\n")),
+                                                           inner, 0, 0));
+    const int labelTop = std::min(CH - 200, labelBottom - labelHeight);
+    m_sampleLabel9->setGeometry(8, labelTop, inner, labelHeight);
+    const int treeHeight = std::min(CH - 290, labelTop - 4 - m_sampleTree->y());
+    m_sampleTree->setGeometry(2, m_sampleTree->y(), std::max(S - 6, 0), std::max(treeHeight, 0));
+}
+
+void MainWindow::FitStatusBarParts(int barWidth, int clockWidth)
+{
+    // The clock part follows the window (W - 750) but always holds the time; when the bar runs out
+    // of room the captions give up what their text does not need, then the lunar date.
+    const QFontMetrics metrics = m_statusBar->fontMetrics();
+    const auto need = [&](int part) {
+        return metrics.horizontalAdvance(m_statusBar->partText(part)) + 6;
+    };
+    const int clock = std::max({clockWidth, need(5),
+                                metrics.horizontalAdvance(QStringLiteral(" 0000-00-00 00:00:00")) + 6});
+    std::array<int, StatusBar::kPartCount> widths{70, 70, 70, 70, 70, clock, 70, 250};
+    int total = 0;
+    for (int w : widths)
+        total += w;
+    for (int part : {0, 2, 4, 6, 1, 3}) {
+        if (total <= barWidth)
+            break;
+        const int slimmer = std::max(need(part), std::min(70, widths[std::size_t(part)] - (total - barWidth)));
+        total -= widths[std::size_t(part)] - std::min(slimmer, widths[std::size_t(part)]);
+        widths[std::size_t(part)] = std::min(slimmer, widths[std::size_t(part)]);
+    }
+    if (total > barWidth)
+        widths[7] = std::max(widths[7] - (total - barWidth), 0);
+    for (int part = 0; part < StatusBar::kPartCount; ++part)
+        m_statusBar->setPartWidth(part, widths[std::size_t(part)]);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // Showing, hiding or moving a control of the document bar changes what stands beside the
+    // toolbar and the tab row: the layout follows at once.
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Move:
+        if (m_laidOutOnce || !isHidden())
+            OnMainWindowResized();
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::OnMainClockTick()
@@ -853,8 +1048,16 @@ void MainWindow::RememberListControls()
     m_listedDoctor = m_doctorCombo->currentText();
 }
 
+void MainWindow::HideSuperButtons()
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{m_loadTemplateButton, m_saveTemplateButton,
+                                                       m_deleteButton})
+        w->hide();
+}
+
 void MainWindow::HideDocumentArea()
 {
+    HideSuperButtons();
     m_document->hide();
     m_zoomCombo->hide();
     FitStatusBarHidePrescriptionBox();
@@ -1028,6 +1231,7 @@ void MainWindow::OnDoctorSelected()
     m_filling = false;
     m_countLabel->hide();
     UncheckStateRadios();
+    HideSuperButtons();
     m_document->hide();
     m_zoomCombo->hide();
     m_tabs->hide();
@@ -1048,6 +1252,7 @@ void MainWindow::OnWholeDepartmentToggled()
     m_filling = false;
     m_doctorCombo->setEnabled(!m_wholeDepartment->isChecked());
     UncheckStateRadios();
+    HideSuperButtons();
     m_document->hide();
     m_zoomCombo->hide();
     m_countLabel->hide();
@@ -1367,9 +1572,9 @@ void MainWindow::OnLeaveFormatTemplateMode()
     m_tabs->hide();
     for (QWidget *w : std::initializer_list<QWidget *>{
              m_wholeDepartment, m_inHospitalRadio, m_pendingRadio, m_dischargedRadio, m_patientTree,
-             m_doctorCombo, m_infoBox, m_countLabel, m_listCaption, m_deleteButton,
-             m_saveTemplateButton, m_loadTemplateButton})
+             m_doctorCombo, m_infoBox, m_countLabel, m_listCaption})
         w->show();
+    // No document is left under the super buttons; the next patient selection shows them again.
     for (QWidget *w : std::initializer_list<QWidget *>{m_templateTitle, m_templateLeave, m_templateSave,
                                                        m_templatePicture, m_templateCaption})
         w->hide();
@@ -1541,6 +1746,7 @@ void MainWindow::FillSampleCaseTree()
     for (const SampleCaseItem &item : items) {
         auto *row = new QStandardItem(PatientListIcon(item.iconIndex), item.diagnosis);
         row->setData(item.iconIndex, Qt::UserRole);
+        row->setToolTip(item.diagnosis); // the list elides a long diagnosis
         m_sampleModel->appendRow(row);
         m_sampleList->addItem(QString::number(item.inpatientNumber));
     }

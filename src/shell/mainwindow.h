@@ -168,6 +168,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void CreateControls();
@@ -191,6 +192,13 @@ private:
     /** A message and true when no document is shown for a user-template command. */
     bool RefuseWithoutDocument(const QString &message);
     void HideDocumentArea();
+    /** 调用模板, 保存为模板 and 删除 act on the shown document: they leave with it. */
+    void HideSuperButtons();
+    // Parts of OnMainWindowResized.
+    void LayOutPatientPanel(int S, int H);
+    void LayOutDocumentBar(int W, int S);
+    void LayOutSamplePanel(int S, int CH);
+    void FitStatusBarParts(int barWidth, int clockWidth);
     void SetEditingSlotsEnabled(bool enabled);
     void ShowZoomText();
     void OnSampleCaseDepartment(const QString &department);
@@ -261,6 +269,7 @@ private:
     std::vector<QAction *> m_templateItems;  // by TemplateEntries() index
     std::array<std::function<void()>, 35> m_toolbarCommands;
     bool m_laidOutOnce = false;
+    bool m_layingOut = false;
     bool m_filling = false;
     int m_leaveGranted = 0;  // > 0 while a command that may leave the shown record runs
     // What the shown list was made with, put back when a list command is cancelled.

@@ -296,3 +296,27 @@ TEST_F(PatientEditTest, RowMissingAtCreationShowsThePreviousPatientAndEditsNothi
 }
 
 } // namespace
+
+// The form's 128-pixel date box and 56-pixel doctor box were made for another face: in ours they
+// cut "2026-12-15 06:3" and "E医生". Both show their whole text, and nothing overlaps on that line.
+TEST_F(PatientEditTest, DateAndDoctorBoxesShowTheirWholeText)
+{
+    seed(PatientState::InHospital, {.number = 8, .name = QStringLiteral("赵兰"), .doctor = QStringLiteral("欧阳医生")});
+    auto w = open(PatientState::InHospital, QStringLiteral("8"));
+    w->show();
+    auto *date = input<QDateTimeEdit>(*w, u"日期框1");
+    auto *doctor = input<QComboBox>(*w, u"组合框3");
+    ASSERT_EQ(doctor->currentText(), QStringLiteral("欧阳医生"));
+    const QLineEdit *dateField = date->findChild<QLineEdit *>();
+    ASSERT_NE(dateField, nullptr);
+    EXPECT_LT(dateField->fontMetrics().horizontalAdvance(dateField->text()), dateField->width() - 4)
+        << S(dateField->text());
+    EXPECT_LT(doctor->fontMetrics().horizontalAdvance(doctor->currentText()), doctor->lineEdit()->width() - 4);
+    EXPECT_LE(doctor->geometry().right(), w->width());
+    for (QWidget *other : w->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (other != date && other != doctor && other->isVisible())
+            EXPECT_FALSE(other->geometry().intersects(date->geometry())
+                         || other->geometry().intersects(doctor->geometry()))
+                << S(other->objectName()) << " " << S(other->property("text").toString());
+    }
+}
