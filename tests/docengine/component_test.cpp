@@ -24,6 +24,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTextBlock>
@@ -675,6 +677,170 @@ TEST_F(ComponentTest, ChineseInputMethodTypesAtTheCaretAndReportsItsPlace)
     const QRect page = view->pageRect(0);
     EXPECT_TRUE(page.contains(caret.center())) << caret.x() << "," << caret.y();
     EXPECT_GT(caret.left(), page.left() + component->renderer().geometry().body.left() * view->scale() - 2);
+}
+
+} // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// what the page view repaints after an edit
+
+/** Collects the region of every paint event the viewport gets. */
+class PaintRecorder : public QObject {
+public:
+    explicit PaintRecorder(QWidget *w) { w->installEventFilter(this); }
+    QRegion painted;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent *>(e)->region();
+        return false;
+    }
+};
+
+struct RepaintCase {
+    const char *name;
+    std::function<void(ComponentTest &, DocumentComponent &)> edit;
+};
+
+class RepaintTest : public ComponentTest, public ::testing::WithParamInterface<RepaintCase> {};
+
+TEST_P(RepaintTest, TheChangedLineIsRepaintedAcrossTheWholeTextWidth)
+{
+    QTextCursor c(component->body());
+    for (int i = 0; i < 8; ++i)
+        c.insertText(QStringLiteral("第%1段：患者咳嗽三天，旧词在此。\n").arg(i));
+    component->show();
+    PageView *view = component->pageView();
+    view->setFocus();
+    QCoreApplication::processEvents();
+    PaintRecorder recorder(view->viewport());
+    GetParam().edit(*this, *component);
+    QCoreApplication::processEvents();
+    const QTextBlock changed = component->body()->findBlockByNumber(3);
+    const QRectF onPage = component->renderer().bodyToPage(
+        component->body()->documentLayout()->blockBoundingRect(changed));
+    const QRect page = view->pageRect(0);
+    const double s = view->scale();
+    const QRect line = QRectF(page.left() + onPage.left() * s, page.top() + onPage.top() * s,
+                              component->renderer().geometry().body.width() * s, onPage.height() * s)
+                           .toAlignedRect()
+                           .adjusted(1, 1, -1, -1);
+    EXPECT_TRUE(recorder.painted.contains(line))
+        << GetParam().name << ": painted " << recorder.painted.boundingRect().x() << ","
+        << recorder.painted.boundingRect().y() << " " << recorder.painted.boundingRect().width() << "x"
+        << recorder.painted.boundingRect().height();
+    for (const QRect &r : recorder.painted)
+        EXPECT_TRUE(QRect(QPoint(0, 0), view->viewport()->size()).contains(r)) << GetParam().name;
+}
+
+const RepaintCase repaintCases[] = {
+    {"paste into a line", [](ComponentTest &, DocumentComponent &c) {
+         QTextCursor at(c.body()->findBlockByNumber(3));
+         at.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 4);
+         c.pageView()->setTextCursor(at);
+         QGuiApplication::clipboard()->setText(QStringLiteral("粘"));
+         c.DocPaste();
+     }},
+    {"replace all", [](ComponentTest &, DocumentComponent &c) {
+         c.setDialogRunner([](QDialog &d) {
+             auto &f = dynamic_cast<FindReplaceDialog &>(d);
+             f.findEdit()->setText(QStringLiteral("第3段"));
+             f.replaceEdit()->setText(QStringLiteral("第三段"));
+             f.replaceAll();
+             return int(QDialog::Accepted);
+         });
+         c.DocFindReplaceDialog();
+     }},
+    {"paragraph centred", [](ComponentTest &, DocumentComponent &c) {
+         QTextCursor block(c.body()->findBlockByNumber(3));
+         block.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+         c.pageView()->setTextCursor(block);
+         c.DocSetAlignment(1);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Edits, RepaintTest, ::testing::ValuesIn(repaintCases), [](const auto &info) {
+    std::string n = info.param.name;
+    for (char &ch : n)
+        if (!isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return n;
+});
+
+// ---------------------------------------------------------------------------------------------
+// 字体 and 段落 on a selection whose parts differ
+
+TEST_F(ComponentTest, FontDialogOnMixedSelectionChangesOnlyWhatTheUserTicked)
+{
+    QTextCharFormat heading;
+    heading.setFontFamilies({QStringLiteral("黑体")});
+    heading.setFontPointSize(16);
+    heading.setFontWeight(QFont::Bold);
+    QTextCharFormat body;
+    body.setFontFamilies({QStringLiteral("宋体")});
+    body.setFontPointSize(10.5);
+    QTextCursor c(component->body());
+    c.insertText(QStringLiteral("主诉："), heading);
+    c.insertText(QStringLiteral("咳嗽三天。"), body);
+    QTextCursor all(component->body());
+    all.select(QTextCursor::Document);
+    component->pageView()->setTextCursor(all);
+    QString shownFace, shownSize;
+    Qt::CheckState shownBold = Qt::Unchecked;
+    script = [&](QDialog &d) {
+        auto &f = dynamic_cast<FontDialog &>(d);
+        shownFace = f.findChild<QComboBox *>(QStringLiteral("faceCombo"))->currentText();
+        shownSize = f.findChild<QComboBox *>(QStringLiteral("sizeCombo"))->currentText();
+        shownBold = f.boldCheck()->checkState();
+        f.setItalic(true);
+        return int(QDialog::Accepted);
+    };
+    component->DocFontDialog();
+    EXPECT_EQ(shownFace, QString()) << "the faces differ";
+    EXPECT_EQ(shownSize, QString()) << "the sizes differ";
+    EXPECT_EQ(shownBold, Qt::PartiallyChecked);
+    auto formatAt = [&](int position) {
+        QTextCursor probe(component->body());
+        probe.setPosition(position);
+        probe.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+        return probe.charFormat();
+    };
+    const QTextCharFormat h = formatAt(0), b = formatAt(4);
+    EXPECT_EQ(h.fontFamilies().toStringList(), QStringList{QStringLiteral("黑体")});
+    EXPECT_EQ(h.fontPointSize(), 16);
+    EXPECT_EQ(h.fontWeight(), QFont::Bold);
+    EXPECT_TRUE(h.fontItalic());
+    EXPECT_EQ(b.fontFamilies().toStringList(), QStringList{QStringLiteral("宋体")});
+    EXPECT_EQ(b.fontPointSize(), 10.5);
+    EXPECT_NE(b.fontWeight(), QFont::Bold);
+    EXPECT_TRUE(b.fontItalic());
+}
+
+TEST_F(ComponentTest, ParagraphDialogOnParagraphsThatDifferChangesOnlyWhatTheUserSet)
+{
+    threeParagraphs();
+    QTextBlockFormat indented;
+    indented.setLeftMargin(20);
+    indented.setTopMargin(12);
+    QTextCursor(component->body()->findBlockByNumber(0)).mergeBlockFormat(indented);
+    QTextCursor all(component->body());
+    all.select(QTextCursor::Document);
+    component->pageView()->setTextCursor(all);
+    script = [](QDialog &d) {
+        dynamic_cast<ParagraphDialog &>(d).spaceAfter()->setValue(4);
+        return int(QDialog::Accepted);
+    };
+    component->DocParagraphDialog();
+    const QTextBlockFormat first = component->body()->findBlockByNumber(0).blockFormat();
+    const QTextBlockFormat second = component->body()->findBlockByNumber(1).blockFormat();
+    EXPECT_EQ(first.leftMargin(), 20);
+    EXPECT_EQ(first.topMargin(), 12);
+    EXPECT_EQ(second.leftMargin(), 0);
+    EXPECT_EQ(second.topMargin(), 0);
+    EXPECT_EQ(first.bottomMargin(), 4);
+    EXPECT_EQ(second.bottomMargin(), 4);
 }
 
 } // namespace

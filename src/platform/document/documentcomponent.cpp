@@ -261,7 +261,7 @@ void DocumentComponent::DocFontDialog()
 {
     if (!d->editable)
         return;
-    FontDialog dialog(d->cursor().charFormat(), this);
+    FontDialog dialog(SelectionFont::of(d->cursor()), this);
     dialog.colourChooser = [this](const QColor &initial) {
         QColorDialog colours(initial, this);
         colours.setWindowTitle(QStringLiteral("颜色"));
@@ -269,7 +269,9 @@ void DocumentComponent::DocFontDialog()
     };
     if (d->runner(dialog) != QDialog::Accepted)
         return;
-    d->mergeCharFormat(dialog.format());
+    const QTextCharFormat changed = dialog.format();
+    if (!changed.properties().isEmpty())
+        d->mergeCharFormat(changed);
 }
 
 void DocumentComponent::DocParagraphDialog()
@@ -282,9 +284,12 @@ void DocumentComponent::DocParagraphDialog()
     ParagraphDialog dialog(c.blockFormat(), size, this);
     if (d->runner(dialog) != QDialog::Accepted)
         return;
+    const QTextBlockFormat changed = dialog.format();
+    if (changed.properties().isEmpty())
+        return;
     c = d->cursor();
     c.beginEditBlock();
-    c.mergeBlockFormat(dialog.format());
+    c.mergeBlockFormat(changed);
     c.endEditBlock();
 }
 
