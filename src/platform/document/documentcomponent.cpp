@@ -120,6 +120,7 @@ DocumentComponent::DocumentComponent(Prompter *prompter, QWidget *parent)
     layout->addWidget(d->view);
     setFocusProxy(d->view);
     connect(&d->doc, &EwdDocument::modifiedChanged, this, &DocumentComponent::modifiedChanged);
+    connect(d->view, &PageView::zoomChanged, this, &DocumentComponent::zoomChanged);
 }
 
 DocumentComponent::~DocumentComponent()

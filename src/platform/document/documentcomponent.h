@@ -149,6 +149,8 @@ public:
 
 Q_SIGNALS:
     void modifiedChanged(bool modified);
+    /** Every zoom change, the view's own (Ctrl+wheel) included. */
+    void zoomChanged(int percent);
 
 private:
     struct Private;
