@@ -13,6 +13,9 @@
 
 #include <QColorDialog>
 #include <QDate>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QPushButton>
 #include <QImageReader>
 #include <QPainter>
 #include <QPageSetupDialog>
@@ -41,6 +44,11 @@ struct DocumentComponent::Private {
     bool editable = true;
     QString programName;
     QString previewText;
+    /** The shown file's name without folder and suffix ("张三123住院病历"); empty for none. */
+    QString shownName;
+
+    /** The name the preview, the print dialog and a printed file go by. */
+    QString documentName() const { return shownName.isEmpty() ? QStringLiteral("病历") : shownName; }
 
     QPrinter &thePrinter()
     {
@@ -73,8 +81,7 @@ bool DocumentComponent::Private::printTo(QPrinter &target)
     const PageSetup setup = doc.pageSetup();
     target.setFullPage(true);
     target.setPageLayout(QPageLayout(QPageSize(setup.paper), setup.orientation, QMarginsF(0, 0, 0, 0)));
-    if (!programName.isEmpty())
-        target.setDocName(programName);
+    target.setDocName(documentName());
     renderer.distributeAll();
     const int pages = renderer.pageCount();
     int first = 0;
@@ -120,6 +127,7 @@ DocumentComponent::DocumentComponent(Prompter *prompter, QWidget *parent)
     layout->addWidget(d->view);
     setFocusProxy(d->view);
     connect(&d->doc, &EwdDocument::modifiedChanged, this, &DocumentComponent::modifiedChanged);
+    connect(&d->doc, &EwdDocument::cleared, this, [this] { d->shownName.clear(); });
     connect(d->view, &PageView::zoomChanged, this, &DocumentComponent::zoomChanged);
 }
 
@@ -160,6 +168,8 @@ void DocumentComponent::DocOpenFile(const QString &path)
 {
     d->view->setEditArea(PageView::Body);
     const LoadResult result = loadAnyFile(path, d->doc);
+    if (result)
+        d->shownName = QFileInfo(path).completeBaseName();
     d->renderer.prepare();
     QTextCursor c(d->doc.body());
     d->view->setTextCursor(c);
@@ -363,6 +373,7 @@ void DocumentComponent::DocPrint()
     const PageSetup setup = d->doc.pageSetup();
     printer.setPageLayout(QPageLayout(QPageSize(setup.paper), setup.orientation, QMarginsF(0, 0, 0, 0)));
     printer.setFromTo(0, 0);
+    printer.setDocName(d->documentName()); // the name a print to file proposes
     QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle(QStringLiteral("打印"));
     dialog.setMinMax(1, d->renderer.pageCount());
@@ -375,8 +386,10 @@ void DocumentComponent::DocPrint()
 void DocumentComponent::DocPrintPreview()
 {
     QPrinter &printer = d->thePrinter();
+    printer.setDocName(d->documentName());
     QPrintPreviewDialog dialog(&printer, this);
-    dialog.setWindowTitle(d->previewText.isEmpty() ? QStringLiteral("打印预览") : d->previewText);
+    // The record on screen names the preview; the text given at creation is no title for it.
+    dialog.setWindowTitle(d->shownName.isEmpty() ? QStringLiteral("打印预览") : d->shownName);
     dialog.resize(900, 700);
     connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *target) { d->printTo(*target); });
     d->runner(dialog);
@@ -384,8 +397,15 @@ void DocumentComponent::DocPrintPreview()
 
 void DocumentComponent::DocPrintSetup()
 {
-    QPrintDialog dialog(&d->thePrinter(), this);
+    QPrinter &printer = d->thePrinter();
+    printer.setDocName(d->documentName());
+    QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle(QStringLiteral("打印设置"));
+    // This dialog only chooses the printer and its options: its button keeps them, it prints nothing.
+    for (QDialogButtonBox *box : dialog.findChildren<QDialogButtonBox *>()) {
+        if (QPushButton *ok = box->button(QDialogButtonBox::Ok))
+            ok->setText(QStringLiteral("确定"));
+    }
     d->runner(dialog); // the chosen printer and its options are kept for the next print
 }
 
