@@ -318,6 +318,23 @@ TEST_F(RenderTest, DistributedAlignmentSpreadsTheLastLineJustifiedDoesNot)
     }
 }
 
+TEST_F(RenderTest, EveryDistributedParagraphOfASelectionIsSpread)
+{
+    QTextCursor c(component->body());
+    c.insertText(QStringLiteral("入院记录\n现病史：咳嗽三天\n普通段落\n出院小结"));
+    QTextCursor all(component->body());
+    all.select(QTextCursor::Document);
+    component->pageView()->setTextCursor(all);
+    component->DocSetAlignment(4);
+    renderPage(0);
+    const double width = component->renderer().geometry().body.width();
+    for (QTextBlock b = component->body()->begin(); b.isValid(); b = b.next()) {
+        SCOPED_TRACE(b.text().toStdString());
+        ASSERT_GE(b.layout()->lineCount(), 1);
+        EXPECT_GT(b.layout()->lineAt(0).naturalTextWidth(), width - 4);
+    }
+}
+
 TEST_F(RenderTest, DistributingALineIsNoEdit)
 {
     QTextCursor c(component->body());
