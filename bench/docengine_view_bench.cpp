@@ -4,6 +4,7 @@
 // for the view: within 1.3x of the engine and under one 60 Hz frame (16 ms) at worst. And 全匀齐 on
 // the whole record beside 匀齐 (justified, no distributing) on the same record.
 #include "documentcomponent.h"
+#include "ewddocument.h"
 #include "fonts.h"
 #include "pagerenderer.h"
 #include "pageview.h"
@@ -144,10 +145,14 @@ void viewEdit(benchmark::State &state, bool enter)
 
 void engineEdit(benchmark::State &state, bool enter)
 {
+    // The same text in the same face and page body as a record, in a plain QTextDocument.
+    const EwdDocument record;
+    const QRectF body = PageGeometry::fromSetup(record.pageSetup()).body;
     QTextDocument doc;
+    doc.setDefaultFont(record.body()->defaultFont());
     doc.setUseDesignMetrics(true);
     doc.setDocumentMargin(0);
-    doc.setPageSize(QSizeF(415, 698)); // the body area of an A4 page in points
+    doc.setPageSize(body.size());
     fill(&doc, [&] { return doc.pageCount(); }, 300);
     QTextCursor c(&doc);
     c.setPosition(positionAt(&doc, int(state.range(0))));
@@ -156,7 +161,8 @@ void engineEdit(benchmark::State &state, bool enter)
             c.insertBlock();
         else
             c.insertText(QStringLiteral("字"));
-        benchmark::DoNotOptimize(doc.documentLayout()->documentSize());
+        // The layout finished, as the view needs it for its page count and scroll range.
+        benchmark::DoNotOptimize(doc.pageCount());
     });
     state.SetLabel(placeName(int(state.range(0))));
 }

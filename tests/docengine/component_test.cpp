@@ -24,6 +24,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -34,6 +36,8 @@
 #include <QTextTable>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using namespace corvalen::doc;
 using corvalen::FontRecord;
@@ -841,6 +845,56 @@ TEST_F(ComponentTest, ParagraphDialogOnParagraphsThatDifferChangesOnlyWhatTheUse
     EXPECT_EQ(second.topMargin(), 0);
     EXPECT_EQ(first.bottomMargin(), 4);
     EXPECT_EQ(second.bottomMargin(), 4);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ComponentTest, DocImportCancelledEndsTheConverterAndOpensNothing)
+{
+    corvalen::test::TestRunDir dir;
+    const QString pidFile = dir.file(QStringLiteral("converter.pid"));
+    const QString script = dir.file(QStringLiteral("slow-converter.sh"));
+    {
+        QFile f(script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("#!/bin/sh\necho $$ > '%1'\nexec sleep 30\n").arg(pidFile).toUtf8());
+    }
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString doc = dir.file(QStringLiteral("旧病历.doc"));
+    {
+        QFile f(doc);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    component->setDocConverter(script);
+    component->DocInsertText(QStringLiteral("之前的内容"));
+    component->show();
+    QString label, cancelText;
+    bool busy = false;
+    QTimer::singleShot(400, component.get(), [&] {
+        auto *progress = component->findChild<QProgressDialog *>(QStringLiteral("docImportProgress"));
+        if (!progress)
+            return;
+        label = progress->labelText();
+        if (auto *button = progress->findChild<QPushButton *>())
+            cancelText = button->text();
+        busy = QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::BusyCursor;
+        progress->cancel();
+    });
+    component->DocOpenFile(doc);
+    EXPECT_EQ(label, QStringLiteral("正在转换 .doc 文件，请稍候…"));
+    EXPECT_EQ(cancelText, QStringLiteral("取消"));
+    EXPECT_TRUE(busy);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(component->body()->toPlainText(), QStringLiteral("之前的内容"));
+    EXPECT_TRUE(prompter.messages().isEmpty());
+    QFile pid(pidFile);
+    ASSERT_TRUE(pid.open(QIODevice::ReadOnly));
+    const int converterPid = QString::fromUtf8(pid.readAll()).trimmed().toInt();
+    ASSERT_GT(converterPid, 0);
+    EXPECT_NE(::kill(converterPid, 0), 0) << "the converter is ended";
 }
 
 } // namespace

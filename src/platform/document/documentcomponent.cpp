@@ -22,6 +22,9 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QGuiApplication>
 #include <QTextDocument>
 #include <QTextTable>
 #include <QLineEdit>
@@ -44,6 +47,7 @@ struct DocumentComponent::Private {
     bool editable = true;
     QString programName;
     QString previewText;
+    DocImportOptions docImport;
     /** The shown file's name without folder and suffix ("张三123住院病历"); empty for none. */
     QString shownName;
 
@@ -167,7 +171,24 @@ int DocumentComponent::editable() const
 void DocumentComponent::DocOpenFile(const QString &path)
 {
     d->view->setEditArea(PageView::Body);
-    const LoadResult result = loadAnyFile(path, d->doc);
+    // The converter runs in its own process; the window stays alive meanwhile, with a busy cursor
+    // and a progress dialog whose 取消 ends the converter.
+    DocImportOptions options = d->docImport;
+    options.wait = [this](QProcess &process, int timeoutMs) {
+        QProgressDialog progress(QStringLiteral("正在转换 .doc 文件，请稍候…"), QStringLiteral("取消"), 0, 0, this);
+        progress.setObjectName(QStringLiteral("docImportProgress"));
+        progress.setWindowTitle(QStringLiteral("打开"));
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(0);
+        progress.show();
+        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+        const DocWait outcome = waitForConverter(process, timeoutMs, [&progress] { return progress.wasCanceled(); });
+        QGuiApplication::restoreOverrideCursor();
+        return outcome;
+    };
+    const LoadResult result = loadAnyFile(path, d->doc, options);
+    if (!result && result.error == docCancelledText)
+        return; // nothing opened: the shown document stays as it was
     if (result)
         d->shownName = QFileInfo(path).completeBaseName();
     d->renderer.prepare();
@@ -176,6 +197,12 @@ void DocumentComponent::DocOpenFile(const QString &path)
     d->view->ensureCursorVisible();
     if (!result && d->prompter)
         d->prompter->message(this, result.error);
+}
+
+void DocumentComponent::setDocConverter(const QString &program, int timeoutMs)
+{
+    d->docImport.converter = program;
+    d->docImport.timeoutMs = timeoutMs;
 }
 
 void DocumentComponent::DocSaveFile(const QString &path)

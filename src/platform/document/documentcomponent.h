@@ -143,6 +143,9 @@ public:
     PageView *pageView() const;
     PageRenderer &renderer() const;
 
+    /** Converter program and time limit for .doc files (tests give a stand-in). */
+    void setDocConverter(const QString &program, int timeoutMs = 60000);
+
     /** How the component's own dialogs are run; the default calls exec(). Returns the dialog result. */
     using DialogRunner = std::function<int(QDialog &)>;
     void setDialogRunner(DialogRunner runner);
