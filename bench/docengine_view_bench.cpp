@@ -53,47 +53,6 @@ void fill(QTextDocument *doc, const std::function<int()> &pages, int wanted)
     }
 }
 
-void BM_ViewKeystrokeAtEndOf300Pages(benchmark::State &state)
-{
-    SilentPrompter prompter;
-    DocumentComponent component(&prompter);
-    component.resize(1000, 800);
-    component.show();
-    fill(component.body(), [&] { return component.renderer().pageCount(); }, 300);
-    PageView *view = component.pageView();
-    QTextCursor end(component.body());
-    end.movePosition(QTextCursor::End);
-    view->setTextCursor(end);
-    view->setFocus();
-    view->ensureCursorVisible();
-    QCoreApplication::processEvents();
-    for (auto _ : state) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("字"));
-        QApplication::sendEvent(view, &press);
-        view->viewport()->repaint(); // the pages in sight, drawn now rather than at the next frame
-    }
-    state.counters["pages"] = component.renderer().pageCount();
-}
-BENCHMARK(BM_ViewKeystrokeAtEndOf300Pages)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-void BM_EngineKeystrokeAtEndOf300Pages(benchmark::State &state)
-{
-    QTextDocument doc;
-    doc.setUseDesignMetrics(true);
-    doc.setDocumentMargin(0);
-    doc.setPageSize(QSizeF(415, 698)); // the body area of an A4 page in points
-    fill(&doc, [&] { return doc.pageCount(); }, 300);
-    QTextCursor c(&doc);
-    c.movePosition(QTextCursor::End);
-    for (auto _ : state) {
-        c.insertText(QStringLiteral("字"));
-        benchmark::DoNotOptimize(doc.documentLayout()->documentSize());
-    }
-    state.counters["pages"] = doc.pageCount();
-}
-BENCHMARK(BM_EngineKeystrokeAtEndOf300Pages)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-
 enum Place { Start, Middle, End };
 const char *placeName(int place) { return place == Start ? "start" : place == Middle ? "middle" : "end"; }
 
