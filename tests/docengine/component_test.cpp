@@ -898,3 +898,57 @@ TEST_F(ComponentTest, DocImportCancelledEndsTheConverterAndOpensNothing)
 }
 
 } // namespace
+namespace {
+
+TEST_F(ComponentTest, InsertedTableShowsThinLinesOnScreenAndInPrintAndEraseRemovesThem)
+{
+    script = [](QDialog &d) {
+        auto &t = dynamic_cast<TableDialog &>(d);
+        t.rows()->setValue(2);
+        t.columns()->setValue(3);
+        return int(QDialog::Accepted);
+    };
+    component->DocGetToolsObject()->DocRunTool(21);
+    ASSERT_EQ(component->document().tables().size(), 1);
+    QTextTable *table = component->document().tables().first();
+    PageRenderer &r = component->renderer();
+    ASSERT_EQ(r.pageCount(), 1);
+    // The layout reports the table's box a few points inside its outer line.
+    const QRectF area = r.bodyToPage(component->body()->documentLayout()->frameBoundingRect(table));
+    auto inkAlongTheTop = [&](double scale) {
+        const QSizeF paper = r.geometry().paper * scale;
+        QImage image(paper.toSize(), QImage::Format_RGB32);
+        QPainter p(&image);
+        p.scale(scale, scale);
+        r.renderPage(p, 0);
+        p.end();
+        int dark = 0;
+        const int y0 = int((area.top() - 6) * scale), y1 = int((area.top() + 1) * scale);
+        const int x0 = int((area.left() + 4) * scale), x1 = int((area.right() - 8) * scale);
+        for (int x = x0; x < x1; ++x) {
+            bool any = false;
+            for (int y = y0; y <= y1; ++y)
+                any = any || qGray(image.pixel(x, y)) < 160;
+            dark += any ? 1 : 0;
+        }
+        return double(dark) / (x1 - x0);
+    };
+    for (double scale : {96.0 / 72, 300.0 / 72}) { // screen and printer
+        SCOPED_TRACE(scale);
+        EXPECT_GT(inkAlongTheTop(scale), 0.95) << "the top line runs the table's width";
+    }
+    EXPECT_LE(table->cellAt(0, 0).format().toTableCellFormat().topBorder(), 1.0) << "thin lines";
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < 3; ++column) { // 擦线 in each cell, as the user would
+            component->pageView()->setTextCursor(table->cellAt(row, column).firstCursorPosition());
+            component->DocGetDocumentObject()->DocEraseTableLines();
+        }
+    }
+    EXPECT_LT(inkAlongTheTop(96.0 / 72), 0.05) << "擦线 leaves no line";
+    component->DocUndo(); // the last 擦线
+    for (int i = 0; i < 6; ++i)
+        component->DocUndo();
+    EXPECT_TRUE(component->document().tables().isEmpty()) << "one undo per step, the table with its lines in one";
+}
+
+} // namespace

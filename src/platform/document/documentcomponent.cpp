@@ -598,18 +598,23 @@ void ToolsObject::DocRunTool(int tool)
         TableDialog dialog(&m_component);
         if (d.runner(dialog) != QDialog::Accepted)
             return;
-        QTextTableFormat format;
-        format.setBorder(0.75);
-        format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-        format.setBorderBrush(Qt::black);
-        format.setBorderCollapse(true);
-        format.setCellSpacing(0);
-        format.setCellPadding(3);
-        format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+        const int rows = dialog.rows()->value(), columns = dialog.columns()->value();
         QTextCursor c = d.cursor();
         c.beginEditBlock();
-        QTextTable *table = c.insertTable(dialog.rows()->value(), dialog.columns()->value(), format);
+        QTextTable *table = c.insertTable(rows, columns, standardTableFormat(columns));
         c.endEditBlock();
+        if (table) {
+            // Collapsed borders are drawn from the cells' own lines: every cell gets the thin grid
+            // that 划线 draws, so the table shows and prints lined, and 擦线 takes lines off.
+            c.joinPreviousEditBlock(); // one undo takes the table and its lines back
+            for (int row = 0; row < rows; ++row) {
+                for (int column = 0; column < columns; ++column) {
+                    QTextCursor cell = table->cellAt(row, column).firstCursorPosition();
+                    drawTableLines(cell);
+                }
+            }
+            c.endEditBlock();
+        }
         if (table)
             d.view->setTextCursor(table->cellAt(0, 0).firstCursorPosition());
         return;
