@@ -3,6 +3,7 @@
 #include "documentcomponent.h"
 #include "ewdformat.h"
 #include "programvalues.h"
+#include "recordtabs.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -302,6 +303,15 @@ void DocumentCommands::OnZoomChosen()
 {
     if (const std::optional<int> zoom = ZoomFromComboText(m_context.zoomCombo->currentText()))
         m_context.component->DocSetZoom(*zoom);
+}
+
+void DocumentCommands::ShowZoom(int percent)
+{
+    QComboBox *combo = m_context.zoomCombo;
+    // "80%" typed for 80 stays as the user wrote it.
+    if (ZoomFromComboText(combo->currentText()) == percent || combo->currentText() == ZoomComboText(percent))
+        return;
+    combo->setEditText(ZoomComboText(percent));
 }
 
 // toolbar ---------------------------------------------------------------------------------------

@@ -129,7 +129,10 @@ public:
     // 工具
     void OnMenuPen();
     // 组合框2
+    /** An item chosen, or a typed value confirmed with Enter. */
     void OnZoomChosen();
+    /** Shows a zoom the component now has, unless the combo's text already asks for it. */
+    void ShowZoom(int percent);
 
     // toolbar
     void ToolbarRedo();

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QRadioButton>
 
 namespace corvalen {
@@ -105,6 +106,11 @@ void InstallDocumentCommands(MainWindow &window, ProgramValues &values)
     // The zoom is this command's alone: an earlier handler on the combo would set it a second time.
     QObject::disconnect(zoomCombo, &QComboBox::activated, &window, nullptr);
     QObject::connect(zoomCombo, &QComboBox::activated, commands, [commands] { commands->OnZoomChosen(); });
+    // A typed value takes effect on Enter; the combo's own Enter handling inserts nothing.
+    if (QLineEdit *edit = zoomCombo->lineEdit())
+        QObject::connect(edit, &QLineEdit::returnPressed, commands, [commands] { commands->OnZoomChosen(); });
+    QObject::connect(component, &doc::DocumentComponent::zoomChanged, commands,
+                     [commands](int percent) { commands->ShowZoom(percent); });
 
     PrescriptionContext prescriptions;
     prescriptions.component = component;

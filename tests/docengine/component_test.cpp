@@ -24,6 +24,10 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProgressDialog>
+#include <QTimer>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTextBlock>
@@ -32,6 +36,8 @@
 #include <QTextTable>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using namespace corvalen::doc;
 using corvalen::FontRecord;
@@ -675,6 +681,274 @@ TEST_F(ComponentTest, ChineseInputMethodTypesAtTheCaretAndReportsItsPlace)
     const QRect page = view->pageRect(0);
     EXPECT_TRUE(page.contains(caret.center())) << caret.x() << "," << caret.y();
     EXPECT_GT(caret.left(), page.left() + component->renderer().geometry().body.left() * view->scale() - 2);
+}
+
+} // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// what the page view repaints after an edit
+
+/** Collects the region of every paint event the viewport gets. */
+class PaintRecorder : public QObject {
+public:
+    explicit PaintRecorder(QWidget *w) { w->installEventFilter(this); }
+    QRegion painted;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent *>(e)->region();
+        return false;
+    }
+};
+
+struct RepaintCase {
+    const char *name;
+    std::function<void(ComponentTest &, DocumentComponent &)> edit;
+};
+
+class RepaintTest : public ComponentTest, public ::testing::WithParamInterface<RepaintCase> {};
+
+TEST_P(RepaintTest, TheChangedLineIsRepaintedAcrossTheWholeTextWidth)
+{
+    QTextCursor c(component->body());
+    for (int i = 0; i < 8; ++i)
+        c.insertText(QStringLiteral("第%1段：患者咳嗽三天，旧词在此。\n").arg(i));
+    component->show();
+    PageView *view = component->pageView();
+    view->setFocus();
+    QCoreApplication::processEvents();
+    PaintRecorder recorder(view->viewport());
+    GetParam().edit(*this, *component);
+    QCoreApplication::processEvents();
+    const QTextBlock changed = component->body()->findBlockByNumber(3);
+    const QRectF onPage = component->renderer().bodyToPage(
+        component->body()->documentLayout()->blockBoundingRect(changed));
+    const QRect page = view->pageRect(0);
+    const double s = view->scale();
+    const QRect line = QRectF(page.left() + onPage.left() * s, page.top() + onPage.top() * s,
+                              component->renderer().geometry().body.width() * s, onPage.height() * s)
+                           .toAlignedRect()
+                           .adjusted(1, 1, -1, -1);
+    EXPECT_TRUE(recorder.painted.contains(line))
+        << GetParam().name << ": painted " << recorder.painted.boundingRect().x() << ","
+        << recorder.painted.boundingRect().y() << " " << recorder.painted.boundingRect().width() << "x"
+        << recorder.painted.boundingRect().height();
+    for (const QRect &r : recorder.painted)
+        EXPECT_TRUE(QRect(QPoint(0, 0), view->viewport()->size()).contains(r)) << GetParam().name;
+}
+
+const RepaintCase repaintCases[] = {
+    {"paste into a line", [](ComponentTest &, DocumentComponent &c) {
+         QTextCursor at(c.body()->findBlockByNumber(3));
+         at.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 4);
+         c.pageView()->setTextCursor(at);
+         QGuiApplication::clipboard()->setText(QStringLiteral("粘"));
+         c.DocPaste();
+     }},
+    {"replace all", [](ComponentTest &, DocumentComponent &c) {
+         c.setDialogRunner([](QDialog &d) {
+             auto &f = dynamic_cast<FindReplaceDialog &>(d);
+             f.findEdit()->setText(QStringLiteral("第3段"));
+             f.replaceEdit()->setText(QStringLiteral("第三段"));
+             f.replaceAll();
+             return int(QDialog::Accepted);
+         });
+         c.DocFindReplaceDialog();
+     }},
+    {"paragraph centred", [](ComponentTest &, DocumentComponent &c) {
+         QTextCursor block(c.body()->findBlockByNumber(3));
+         block.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+         c.pageView()->setTextCursor(block);
+         c.DocSetAlignment(1);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Edits, RepaintTest, ::testing::ValuesIn(repaintCases), [](const auto &info) {
+    std::string n = info.param.name;
+    for (char &ch : n)
+        if (!isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return n;
+});
+
+// ---------------------------------------------------------------------------------------------
+// 字体 and 段落 on a selection whose parts differ
+
+TEST_F(ComponentTest, FontDialogOnMixedSelectionChangesOnlyWhatTheUserTicked)
+{
+    QTextCharFormat heading;
+    heading.setFontFamilies({QStringLiteral("黑体")});
+    heading.setFontPointSize(16);
+    heading.setFontWeight(QFont::Bold);
+    QTextCharFormat body;
+    body.setFontFamilies({QStringLiteral("宋体")});
+    body.setFontPointSize(10.5);
+    QTextCursor c(component->body());
+    c.insertText(QStringLiteral("主诉："), heading);
+    c.insertText(QStringLiteral("咳嗽三天。"), body);
+    QTextCursor all(component->body());
+    all.select(QTextCursor::Document);
+    component->pageView()->setTextCursor(all);
+    QString shownFace, shownSize;
+    Qt::CheckState shownBold = Qt::Unchecked;
+    script = [&](QDialog &d) {
+        auto &f = dynamic_cast<FontDialog &>(d);
+        shownFace = f.findChild<QComboBox *>(QStringLiteral("faceCombo"))->currentText();
+        shownSize = f.findChild<QComboBox *>(QStringLiteral("sizeCombo"))->currentText();
+        shownBold = f.boldCheck()->checkState();
+        f.setItalic(true);
+        return int(QDialog::Accepted);
+    };
+    component->DocFontDialog();
+    EXPECT_EQ(shownFace, QString()) << "the faces differ";
+    EXPECT_EQ(shownSize, QString()) << "the sizes differ";
+    EXPECT_EQ(shownBold, Qt::PartiallyChecked);
+    auto formatAt = [&](int position) {
+        QTextCursor probe(component->body());
+        probe.setPosition(position);
+        probe.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+        return probe.charFormat();
+    };
+    const QTextCharFormat h = formatAt(0), b = formatAt(4);
+    EXPECT_EQ(h.fontFamilies().toStringList(), QStringList{QStringLiteral("黑体")});
+    EXPECT_EQ(h.fontPointSize(), 16);
+    EXPECT_EQ(h.fontWeight(), QFont::Bold);
+    EXPECT_TRUE(h.fontItalic());
+    EXPECT_EQ(b.fontFamilies().toStringList(), QStringList{QStringLiteral("宋体")});
+    EXPECT_EQ(b.fontPointSize(), 10.5);
+    EXPECT_NE(b.fontWeight(), QFont::Bold);
+    EXPECT_TRUE(b.fontItalic());
+}
+
+TEST_F(ComponentTest, ParagraphDialogOnParagraphsThatDifferChangesOnlyWhatTheUserSet)
+{
+    threeParagraphs();
+    QTextBlockFormat indented;
+    indented.setLeftMargin(20);
+    indented.setTopMargin(12);
+    QTextCursor(component->body()->findBlockByNumber(0)).mergeBlockFormat(indented);
+    QTextCursor all(component->body());
+    all.select(QTextCursor::Document);
+    component->pageView()->setTextCursor(all);
+    script = [](QDialog &d) {
+        dynamic_cast<ParagraphDialog &>(d).spaceAfter()->setValue(4);
+        return int(QDialog::Accepted);
+    };
+    component->DocParagraphDialog();
+    const QTextBlockFormat first = component->body()->findBlockByNumber(0).blockFormat();
+    const QTextBlockFormat second = component->body()->findBlockByNumber(1).blockFormat();
+    EXPECT_EQ(first.leftMargin(), 20);
+    EXPECT_EQ(first.topMargin(), 12);
+    EXPECT_EQ(second.leftMargin(), 0);
+    EXPECT_EQ(second.topMargin(), 0);
+    EXPECT_EQ(first.bottomMargin(), 4);
+    EXPECT_EQ(second.bottomMargin(), 4);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ComponentTest, DocImportCancelledEndsTheConverterAndOpensNothing)
+{
+    corvalen::test::TestRunDir dir;
+    const QString pidFile = dir.file(QStringLiteral("converter.pid"));
+    const QString script = dir.file(QStringLiteral("slow-converter.sh"));
+    {
+        QFile f(script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("#!/bin/sh\necho $$ > '%1'\nexec sleep 30\n").arg(pidFile).toUtf8());
+    }
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString doc = dir.file(QStringLiteral("旧病历.doc"));
+    {
+        QFile f(doc);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    component->setDocConverter(script);
+    component->DocInsertText(QStringLiteral("之前的内容"));
+    component->show();
+    QString label, cancelText;
+    bool busy = false;
+    QTimer::singleShot(400, component.get(), [&] {
+        auto *progress = component->findChild<QProgressDialog *>(QStringLiteral("docImportProgress"));
+        if (!progress)
+            return;
+        label = progress->labelText();
+        if (auto *button = progress->findChild<QPushButton *>())
+            cancelText = button->text();
+        busy = QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::BusyCursor;
+        progress->cancel();
+    });
+    component->DocOpenFile(doc);
+    EXPECT_EQ(label, QStringLiteral("正在转换 .doc 文件，请稍候…"));
+    EXPECT_EQ(cancelText, QStringLiteral("取消"));
+    EXPECT_TRUE(busy);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(component->body()->toPlainText(), QStringLiteral("之前的内容"));
+    EXPECT_TRUE(prompter.messages().isEmpty());
+    QFile pid(pidFile);
+    ASSERT_TRUE(pid.open(QIODevice::ReadOnly));
+    const int converterPid = QString::fromUtf8(pid.readAll()).trimmed().toInt();
+    ASSERT_GT(converterPid, 0);
+    EXPECT_NE(::kill(converterPid, 0), 0) << "the converter is ended";
+}
+
+} // namespace
+namespace {
+
+TEST_F(ComponentTest, InsertedTableShowsThinLinesOnScreenAndInPrintAndEraseRemovesThem)
+{
+    script = [](QDialog &d) {
+        auto &t = dynamic_cast<TableDialog &>(d);
+        t.rows()->setValue(2);
+        t.columns()->setValue(3);
+        return int(QDialog::Accepted);
+    };
+    component->DocGetToolsObject()->DocRunTool(21);
+    ASSERT_EQ(component->document().tables().size(), 1);
+    QTextTable *table = component->document().tables().first();
+    PageRenderer &r = component->renderer();
+    ASSERT_EQ(r.pageCount(), 1);
+    // The layout reports the table's box a few points inside its outer line.
+    const QRectF area = r.bodyToPage(component->body()->documentLayout()->frameBoundingRect(table));
+    auto inkAlongTheTop = [&](double scale) {
+        const QSizeF paper = r.geometry().paper * scale;
+        QImage image(paper.toSize(), QImage::Format_RGB32);
+        QPainter p(&image);
+        p.scale(scale, scale);
+        r.renderPage(p, 0);
+        p.end();
+        int dark = 0;
+        const int y0 = int((area.top() - 6) * scale), y1 = int((area.top() + 1) * scale);
+        const int x0 = int((area.left() + 4) * scale), x1 = int((area.right() - 8) * scale);
+        for (int x = x0; x < x1; ++x) {
+            bool any = false;
+            for (int y = y0; y <= y1; ++y)
+                any = any || qGray(image.pixel(x, y)) < 160;
+            dark += any ? 1 : 0;
+        }
+        return double(dark) / (x1 - x0);
+    };
+    for (double scale : {96.0 / 72, 300.0 / 72}) { // screen and printer
+        SCOPED_TRACE(scale);
+        EXPECT_GT(inkAlongTheTop(scale), 0.95) << "the top line runs the table's width";
+    }
+    EXPECT_LE(table->cellAt(0, 0).format().toTableCellFormat().topBorder(), 1.0) << "thin lines";
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < 3; ++column) { // 擦线 in each cell, as the user would
+            component->pageView()->setTextCursor(table->cellAt(row, column).firstCursorPosition());
+            component->DocGetDocumentObject()->DocEraseTableLines();
+        }
+    }
+    EXPECT_LT(inkAlongTheTop(96.0 / 72), 0.05) << "擦线 leaves no line";
+    component->DocUndo(); // the last 擦线
+    for (int i = 0; i < 6; ++i)
+        component->DocUndo();
+    EXPECT_TRUE(component->document().tables().isEmpty()) << "one undo per step, the table with its lines in one";
 }
 
 } // namespace

@@ -9,7 +9,9 @@
 #include "testrundir.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QImage>
+#include <QPushButton>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPrintDialog>
@@ -252,6 +254,44 @@ TEST_F(RenderTest, PrintAndPreviewGoThroughTheRunnerWithThePagesOfTheView)
     EXPECT_EQ(titles, (QStringList{QStringLiteral("打印预览"), QStringLiteral("打印"), QStringLiteral("打印设置")}));
 }
 
+TEST_F(RenderTest, PreviewAndPrintAreNamedAfterTheShownRecord)
+{
+    corvalen::test::TestRunDir dir;
+    const QString path = dir.file(QStringLiteral("张三123住院病历.ewd"));
+    component->DocInsertText(QStringLiteral("主诉：发热。"));
+    component->DocSaveFile(path);
+    component->DocOpenFile(path);
+    component->DocSetProgramName(QStringLiteral("我的程序"));
+    component->DocSetPreviewText(QStringLiteral("我的预览文本 Text"));
+    QStringList seen;
+    QString setupButton;
+    component->setDialogRunner([&](QDialog &dialog) {
+        QString docName;
+        if (auto *print = qobject_cast<QPrintDialog *>(&dialog)) {
+            docName = print->printer()->docName();
+            if (dialog.windowTitle() == QStringLiteral("打印设置")) {
+                if (auto *box = dialog.findChild<QDialogButtonBox *>())
+                    setupButton = box->button(QDialogButtonBox::Ok)->text();
+            }
+        }
+        if (auto *preview = qobject_cast<QPrintPreviewDialog *>(&dialog))
+            docName = preview->printer()->docName();
+        seen << dialog.windowTitle() + QLatin1Char('|') + docName;
+        return int(QDialog::Rejected);
+    });
+    component->DocPrintPreview();
+    component->DocPrint();
+    component->DocPrintSetup();
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("张三123住院病历|张三123住院病历"), QStringLiteral("打印|张三123住院病历"),
+                                 QStringLiteral("打印设置|张三123住院病历")}));
+    EXPECT_EQ(setupButton, QStringLiteral("确定"));
+    // An emptied document area is no longer that record.
+    component->document().clear();
+    seen.clear();
+    component->DocPrintPreview();
+    EXPECT_EQ(seen, QStringList{QStringLiteral("打印预览|病历")});
+}
+
 TEST_F(RenderTest, DistributedAlignmentSpreadsTheLastLineJustifiedDoesNot)
 {
     struct Case {
@@ -275,6 +315,23 @@ TEST_F(RenderTest, DistributedAlignmentSpreadsTheLastLineJustifiedDoesNot)
         else
             EXPECT_LT(line.naturalTextWidth(), width / 2);
         EXPECT_EQ(component->body()->begin().text(), QStringLiteral("入院记录"));
+    }
+}
+
+TEST_F(RenderTest, EveryDistributedParagraphOfASelectionIsSpread)
+{
+    QTextCursor c(component->body());
+    c.insertText(QStringLiteral("入院记录\n现病史：咳嗽三天\n普通段落\n出院小结"));
+    QTextCursor all(component->body());
+    all.select(QTextCursor::Document);
+    component->pageView()->setTextCursor(all);
+    component->DocSetAlignment(4);
+    renderPage(0);
+    const double width = component->renderer().geometry().body.width();
+    for (QTextBlock b = component->body()->begin(); b.isValid(); b = b.next()) {
+        SCOPED_TRACE(b.text().toStdString());
+        ASSERT_GE(b.layout()->lineCount(), 1);
+        EXPECT_GT(b.layout()->lineAt(0).naturalTextWidth(), width - 4);
     }
 }
 

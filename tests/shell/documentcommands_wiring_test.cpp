@@ -21,8 +21,12 @@
 #include "toolbar.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QWheelEvent>
 #include <QDate>
 #include <QDialog>
 #include <QFile>
@@ -341,6 +345,41 @@ TEST_F(WiringTest, ZoomComboSetsTheChosenZoomAndTheCaptionNone)
     zoom->setCurrentIndex(5);
     Q_EMIT zoom->activated(5);
     EXPECT_EQ(component->DocGetZoom(), 150);
+}
+
+TEST_F(WiringTest, ZoomComboTakesATypedValueOnEnterAndShowsEveryZoom)
+{
+    QComboBox *zoom = combo(u"组合框2");
+    ASSERT_NE(zoom, nullptr);
+    ASSERT_NE(zoom->lineEdit(), nullptr);
+    struct Typed {
+        const char *text;
+        int zoom;
+        const char *shown;
+    };
+    for (const Typed &t : {Typed{"200", 200, "200"}, Typed{"80%", 80, "80%"}, Typed{"1000", 500, "500"},
+                           Typed{"100", 100, "100"}}) {
+        SCOPED_TRACE(t.text);
+        zoom->lineEdit()->setText(QString::fromUtf8(t.text));
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(zoom->lineEdit(), &enter);
+        EXPECT_EQ(component->DocGetZoom(), t.zoom);
+        EXPECT_EQ(zoom->currentText(), QString::fromUtf8(t.shown));
+    }
+    // Ctrl+wheel on the pages zooms by tens, and the combo follows.
+    component->DocSetZoom(120);
+    QWidget *vp = component->pageView()->viewport();
+    const QPointF at(50, 50);
+    QWheelEvent wheel(at, vp->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(vp, &wheel);
+    EXPECT_EQ(component->DocGetZoom(), 130);
+    EXPECT_EQ(zoom->currentText(), QStringLiteral("130"));
+    QWheelEvent back(at, vp->mapToGlobal(at), QPoint(), QPoint(0, -360), Qt::NoButton, Qt::ControlModifier,
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(vp, &back);
+    EXPECT_EQ(component->DocGetZoom(), 100);
+    EXPECT_EQ(zoom->currentText(), QStringLiteral("显示比例"));
 }
 
 TEST_F(WiringTest, BoldAndTypefaceButtonsPressAndReleaseTheBoldButton)

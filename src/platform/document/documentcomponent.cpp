@@ -13,12 +13,18 @@
 
 #include <QColorDialog>
 #include <QDate>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QPushButton>
 #include <QImageReader>
 #include <QPainter>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QGuiApplication>
 #include <QTextDocument>
 #include <QTextTable>
 #include <QLineEdit>
@@ -42,6 +48,12 @@ struct DocumentComponent::Private {
     bool unreadable = false; // the document stands in for a file that could not be read
     QString programName;
     QString previewText;
+    DocImportOptions docImport;
+    /** The shown file's name without folder and suffix ("张三123住院病历"); empty for none. */
+    QString shownName;
+
+    /** The name the preview, the print dialog and a printed file go by. */
+    QString documentName() const { return shownName.isEmpty() ? QStringLiteral("病历") : shownName; }
 
     QPrinter &thePrinter()
     {
@@ -81,8 +93,7 @@ bool DocumentComponent::Private::printTo(QPrinter &target)
     const PageSetup setup = doc.pageSetup();
     target.setFullPage(true);
     target.setPageLayout(QPageLayout(QPageSize(setup.paper), setup.orientation, QMarginsF(0, 0, 0, 0)));
-    if (!programName.isEmpty())
-        target.setDocName(programName);
+    target.setDocName(documentName());
     renderer.distributeAll();
     const int pages = renderer.pageCount();
     int first = 0;
@@ -128,6 +139,8 @@ DocumentComponent::DocumentComponent(Prompter *prompter, QWidget *parent)
     layout->addWidget(d->view);
     setFocusProxy(d->view);
     connect(&d->doc, &EwdDocument::modifiedChanged, this, &DocumentComponent::modifiedChanged);
+    connect(&d->doc, &EwdDocument::cleared, this, [this] { d->shownName.clear(); });
+    connect(d->view, &PageView::zoomChanged, this, &DocumentComponent::zoomChanged);
 }
 
 DocumentComponent::~DocumentComponent()
@@ -162,10 +175,42 @@ int DocumentComponent::editable() const
 
 // files ---------------------------------------------------------------------------------------
 
+namespace {
+
+// The converter runs in its own process; the window stays alive meanwhile, with a busy cursor and
+// a progress dialog whose 取消 ends the converter.
+DocImportOptions InteractiveImportOptions(QWidget *owner, DocImportOptions options)
+{
+    options.wait = [owner](QProcess &process, int timeoutMs) {
+        QProgressDialog progress(QStringLiteral("正在转换 .doc 文件，请稍候…"), QStringLiteral("取消"), 0, 0, owner);
+        progress.setObjectName(QStringLiteral("docImportProgress"));
+        progress.setWindowTitle(QStringLiteral("打开"));
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(0);
+        progress.show();
+        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+        const DocWait outcome = waitForConverter(process, timeoutMs, [&progress] { return progress.wasCanceled(); });
+        QGuiApplication::restoreOverrideCursor();
+        return outcome;
+    };
+    return options;
+}
+
+} // namespace
+
 void DocumentComponent::DocOpenFile(const QString &path)
 {
     d->view->setEditArea(PageView::Body);
-    const LoadResult result = loadAnyFile(path, d->doc);
+    const LoadResult result = loadAnyFile(path, d->doc, InteractiveImportOptions(this, d->docImport));
+    if (!result && result.error == docCancelledText)
+        return; // nothing opened: the shown document stays as it was
+    FinishOpen(path, result);
+}
+
+void DocumentComponent::FinishOpen(const QString &path, const LoadResult &result)
+{
+    if (result)
+        d->shownName = QFileInfo(path).completeBaseName();
     d->renderer.prepare();
     QTextCursor c(d->doc.body());
     d->view->setTextCursor(c);
@@ -179,14 +224,16 @@ void DocumentComponent::DocOpenFile(const QString &path)
 bool DocumentComponent::DocOpenFileIfReadable(const QString &path)
 {
     // Read into a document of its own first: a failed read must not empty the shown one.
+    // The probe is handed over in the archive form, so that a .doc is converted once only.
     EwdDocument probe;
-    const LoadResult result = loadAnyFile(path, probe);
+    const LoadResult result = loadAnyFile(path, probe, InteractiveImportOptions(this, d->docImport));
     if (!result) {
-        if (d->prompter)
+        if (d->prompter && result.error != docCancelledText)
             d->prompter->message(this, result.error);
         return false;
     }
-    DocOpenFile(path);
+    d->view->setEditArea(PageView::Body);
+    FinishOpen(path, loadEwdData(ewdData(probe), d->doc));
     return !d->unreadable;
 }
 
@@ -203,6 +250,12 @@ void DocumentComponent::DocClear()
 bool DocumentComponent::DocShowsUnreadableFile() const
 {
     return d->unreadable;
+}
+
+void DocumentComponent::setDocConverter(const QString &program, int timeoutMs)
+{
+    d->docImport.converter = program;
+    d->docImport.timeoutMs = timeoutMs;
 }
 
 void DocumentComponent::DocSaveFile(const QString &path)
@@ -299,7 +352,7 @@ void DocumentComponent::DocFontDialog()
 {
     if (!d->editable)
         return;
-    FontDialog dialog(d->cursor().charFormat(), this);
+    FontDialog dialog(SelectionFont::of(d->cursor()), this);
     dialog.colourChooser = [this](const QColor &initial) {
         QColorDialog colours(initial, this);
         colours.setWindowTitle(QStringLiteral("颜色"));
@@ -307,7 +360,9 @@ void DocumentComponent::DocFontDialog()
     };
     if (d->runner(dialog) != QDialog::Accepted)
         return;
-    d->mergeCharFormat(dialog.format());
+    const QTextCharFormat changed = dialog.format();
+    if (!changed.properties().isEmpty())
+        d->mergeCharFormat(changed);
 }
 
 void DocumentComponent::DocParagraphDialog()
@@ -320,9 +375,12 @@ void DocumentComponent::DocParagraphDialog()
     ParagraphDialog dialog(c.blockFormat(), size, this);
     if (d->runner(dialog) != QDialog::Accepted)
         return;
+    const QTextBlockFormat changed = dialog.format();
+    if (changed.properties().isEmpty())
+        return;
     c = d->cursor();
     c.beginEditBlock();
-    c.mergeBlockFormat(dialog.format());
+    c.mergeBlockFormat(changed);
     c.endEditBlock();
 }
 
@@ -395,6 +453,7 @@ void DocumentComponent::DocPrint()
     const PageSetup setup = d->doc.pageSetup();
     printer.setPageLayout(QPageLayout(QPageSize(setup.paper), setup.orientation, QMarginsF(0, 0, 0, 0)));
     printer.setFromTo(0, 0);
+    printer.setDocName(d->documentName()); // the name a print to file proposes
     QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle(QStringLiteral("打印"));
     dialog.setMinMax(1, d->renderer.pageCount());
@@ -407,8 +466,10 @@ void DocumentComponent::DocPrint()
 void DocumentComponent::DocPrintPreview()
 {
     QPrinter &printer = d->thePrinter();
+    printer.setDocName(d->documentName());
     QPrintPreviewDialog dialog(&printer, this);
-    dialog.setWindowTitle(d->previewText.isEmpty() ? QStringLiteral("打印预览") : d->previewText);
+    // The record on screen names the preview; the text given at creation is no title for it.
+    dialog.setWindowTitle(d->shownName.isEmpty() ? QStringLiteral("打印预览") : d->shownName);
     dialog.resize(900, 700);
     connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *target) { d->printTo(*target); });
     d->runner(dialog);
@@ -416,8 +477,15 @@ void DocumentComponent::DocPrintPreview()
 
 void DocumentComponent::DocPrintSetup()
 {
-    QPrintDialog dialog(&d->thePrinter(), this);
+    QPrinter &printer = d->thePrinter();
+    printer.setDocName(d->documentName());
+    QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle(QStringLiteral("打印设置"));
+    // This dialog only chooses the printer and its options: its button keeps them, it prints nothing.
+    for (QDialogButtonBox *box : dialog.findChildren<QDialogButtonBox *>()) {
+        if (QPushButton *ok = box->button(QDialogButtonBox::Ok))
+            ok->setText(QStringLiteral("确定"));
+    }
     d->runner(dialog); // the chosen printer and its options are kept for the next print
 }
 
@@ -583,18 +651,23 @@ void ToolsObject::DocRunTool(int tool)
         TableDialog dialog(&m_component);
         if (d.runner(dialog) != QDialog::Accepted)
             return;
-        QTextTableFormat format;
-        format.setBorder(0.75);
-        format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-        format.setBorderBrush(Qt::black);
-        format.setBorderCollapse(true);
-        format.setCellSpacing(0);
-        format.setCellPadding(3);
-        format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+        const int rows = dialog.rows()->value(), columns = dialog.columns()->value();
         QTextCursor c = d.cursor();
         c.beginEditBlock();
-        QTextTable *table = c.insertTable(dialog.rows()->value(), dialog.columns()->value(), format);
+        QTextTable *table = c.insertTable(rows, columns, standardTableFormat(columns));
         c.endEditBlock();
+        if (table) {
+            // Collapsed borders are drawn from the cells' own lines: every cell gets the thin grid
+            // that 划线 draws, so the table shows and prints lined, and 擦线 takes lines off.
+            c.joinPreviousEditBlock(); // one undo takes the table and its lines back
+            for (int row = 0; row < rows; ++row) {
+                for (int column = 0; column < columns; ++column) {
+                    QTextCursor cell = table->cellAt(row, column).firstCursorPosition();
+                    drawTableLines(cell);
+                }
+            }
+            c.endEditBlock();
+        }
         if (table)
             d.view->setTextCursor(table->cellAt(0, 0).firstCursorPosition());
         return;

@@ -19,6 +19,7 @@ class Prompter;
 namespace corvalen::doc {
 
 class EwdDocument;
+struct LoadResult;
 class DocumentComponent;
 class PageView;
 class PageRenderer;
@@ -157,14 +158,22 @@ public:
     PageView *pageView() const;
     PageRenderer &renderer() const;
 
+    /** Converter program and time limit for .doc files (tests give a stand-in). */
+    void setDocConverter(const QString &program, int timeoutMs = 60000);
+
     /** How the component's own dialogs are run; the default calls exec(). Returns the dialog result. */
     using DialogRunner = std::function<int(QDialog &)>;
     void setDialogRunner(DialogRunner runner);
 
 Q_SIGNALS:
     void modifiedChanged(bool modified);
+    /** Every zoom change, the view's own (Ctrl+wheel) included. */
+    void zoomChanged(int percent);
 
 private:
+    /** Shows what a read gave: the document with a caret at its start, or the reason it failed. */
+    void FinishOpen(const QString &path, const LoadResult &result);
+
     struct Private;
     std::unique_ptr<Private> d;
     std::unique_ptr<PageLayoutObject> m_pageLayout;

@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolButton>
@@ -178,7 +179,58 @@ const QList<QPair<QString, double>> &FontDialog::chineseSizes()
     return sizes;
 }
 
-FontDialog::FontDialog(const QTextCharFormat &current, QWidget *parent) : QDialog(parent)
+SelectionFont SelectionFont::of(const QTextCharFormat &format, const QFont &defaultFont)
+{
+    SelectionFont f;
+    const QStringList families = format.fontFamilies().toStringList();
+    f.face = !families.isEmpty() ? families.first()
+           : !defaultFont.families().isEmpty() ? defaultFont.families().first() : defaultFont.family();
+    f.size = format.fontPointSize() > 0 ? format.fontPointSize()
+           : defaultFont.pointSizeF() > 0 ? defaultFont.pointSizeF() : 10.5;
+    f.bold = format.fontWeight() >= QFont::Bold;
+    f.italic = format.fontItalic();
+    f.underline = format.fontUnderline();
+    const QBrush fg = format.foreground();
+    f.colour = fg.style() == Qt::NoBrush ? QColor(Qt::black) : fg.color();
+    return f;
+}
+
+SelectionFont SelectionFont::of(const QTextCursor &cursor)
+{
+    QTextDocument *doc = cursor.document();
+    if (!doc)
+        return {};
+    const QFont defaultFont = doc->defaultFont();
+    if (!cursor.hasSelection())
+        return of(cursor.charFormat(), defaultFont);
+    const int start = cursor.selectionStart(), end = cursor.selectionEnd();
+    std::optional<SelectionFont> common;
+    auto keep = [](auto &shared, const auto &value) {
+        if (shared && *shared != value)
+            shared.reset();
+    };
+    for (QTextBlock b = doc->findBlock(start); b.isValid() && b.position() < end; b = b.next()) {
+        for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.position() + fragment.length() <= start || fragment.position() >= end)
+                continue;
+            const SelectionFont f = of(fragment.charFormat(), defaultFont);
+            if (!common) {
+                common = f;
+                continue;
+            }
+            keep(common->face, *f.face);
+            keep(common->size, *f.size);
+            keep(common->bold, *f.bold);
+            keep(common->italic, *f.italic);
+            keep(common->underline, *f.underline);
+            keep(common->colour, *f.colour);
+        }
+    }
+    return common ? *common : of(cursor.charFormat(), defaultFont);
+}
+
+FontDialog::FontDialog(const SelectionFont &current, QWidget *parent) : QDialog(parent), m_shown(current)
 {
     setObjectName(QStringLiteral("fontDialog"));
     setWindowTitle(QStringLiteral("字体"));
@@ -225,14 +277,34 @@ FontDialog::FontDialog(const QTextCharFormat &current, QWidget *parent) : QDialo
     layout->addWidget(m_preview);
     layout->addWidget(okCancel(this));
 
-    const QStringList families = current.fontFamilies().toStringList();
-    setFace(families.isEmpty() ? QStringLiteral("宋体") : families.first());
-    setSizePt(current.fontPointSize() > 0 ? current.fontPointSize() : 10.5);
-    m_bold->setChecked(current.fontWeight() >= QFont::Bold);
-    m_italic->setChecked(current.fontItalic());
-    m_underline->setChecked(current.fontUnderline());
-    const QBrush fg = current.foreground();
-    m_colour = fg.style() == Qt::NoBrush ? QColor(Qt::black) : fg.color();
+    // A property the selection's characters differ in shows blank or half-ticked, and stays as
+    // each character has it unless the user sets it.
+    if (current.face) {
+        setFace(*current.face);
+    } else {
+        m_faces->setCurrentIndex(-1);
+        m_faces->setEditText(QString());
+    }
+    if (current.size) {
+        setSizePt(*current.size);
+    } else {
+        m_size->setCurrentIndex(-1);
+        m_size->setEditText(QString());
+    }
+    const std::pair<QCheckBox *, std::optional<bool>> boxes[] = {
+        {m_bold, current.bold}, {m_italic, current.italic}, {m_underline, current.underline}};
+    for (const auto &[box, value] : boxes) {
+        if (value) {
+            box->setChecked(*value);
+        } else {
+            box->setTristate(true);
+            box->setCheckState(Qt::PartiallyChecked);
+            connect(box, &QCheckBox::clicked, box, [box] { box->setTristate(false); });
+        }
+    }
+    m_colour = current.colour.value_or(QColor(Qt::black));
+    m_shownFace = m_faces->currentText().trimmed();
+    m_shownSize = m_size->currentText().trimmed();
 
     connect(m_faces, &QComboBox::currentTextChanged, this, &FontDialog::updatePreview);
     connect(m_size, &QComboBox::currentTextChanged, this, &FontDialog::updatePreview);
@@ -277,6 +349,7 @@ void FontDialog::setUnderline(bool on) { m_underline->setChecked(on); }
 void FontDialog::setColour(const QColor &colour)
 {
     m_colour = colour;
+    m_colourChosen = true;
     updatePreview();
 }
 
@@ -295,12 +368,23 @@ double FontDialog::sizeValue() const
 QTextCharFormat FontDialog::format() const
 {
     QTextCharFormat f;
-    f.setFontFamilies(QStringList{m_faces->currentText()});
-    f.setFontPointSize(sizeValue());
-    f.setFontWeight(m_bold->isChecked() ? QFont::Bold : QFont::Normal);
-    f.setFontItalic(m_italic->isChecked());
-    f.setFontUnderline(m_underline->isChecked());
-    f.setForeground(m_colour);
+    const QString face = m_faces->currentText().trimmed();
+    if (!face.isEmpty() && face != m_shownFace)
+        f.setFontFamilies(QStringList{face});
+    const QString size = m_size->currentText().trimmed();
+    if (!size.isEmpty() && size != m_shownSize)
+        f.setFontPointSize(sizeValue());
+    auto changed = [](const QCheckBox *box, const std::optional<bool> &shown) {
+        return box->checkState() != Qt::PartiallyChecked && (!shown || *shown != box->isChecked());
+    };
+    if (changed(m_bold, m_shown.bold))
+        f.setFontWeight(m_bold->isChecked() ? QFont::Bold : QFont::Normal);
+    if (changed(m_italic, m_shown.italic))
+        f.setFontItalic(m_italic->isChecked());
+    if (changed(m_underline, m_shown.underline))
+        f.setFontUnderline(m_underline->isChecked());
+    if (m_colourChosen && (!m_shown.colour || *m_shown.colour != m_colour))
+        f.setForeground(m_colour);
     return f;
 }
 
@@ -384,9 +468,26 @@ ParagraphDialog::ParagraphDialog(const QTextBlockFormat &current, double fontSiz
     layout->addWidget(indents);
     layout->addWidget(spacing);
     layout->addWidget(okCancel(this));
+    m_shown = allValues();
 }
 
 QTextBlockFormat ParagraphDialog::format() const
+{
+    // Compared as the widgets hold them, so a value shown rounded and left alone is not applied.
+    const QTextBlockFormat all = allValues();
+    QTextBlockFormat f;
+    for (int property : {int(QTextFormat::BlockLeftMargin), int(QTextFormat::BlockRightMargin),
+                         int(QTextFormat::TextIndent), int(QTextFormat::BlockTopMargin),
+                         int(QTextFormat::BlockBottomMargin)}) {
+        if (all.property(property) != m_shown.property(property))
+            f.setProperty(property, all.property(property));
+    }
+    if (all.lineHeight() != m_shown.lineHeight() || all.lineHeightType() != m_shown.lineHeightType())
+        f.setLineHeight(all.lineHeight(), all.lineHeightType());
+    return f;
+}
+
+QTextBlockFormat ParagraphDialog::allValues() const
 {
     QTextBlockFormat f;
     f.setLeftMargin(m_left->value() * PointsPerMm);

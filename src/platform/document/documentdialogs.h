@@ -8,6 +8,7 @@
 #include <QTextBlockFormat>
 
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -59,12 +60,30 @@ private:
     QLabel *m_status;
 };
 
-/** 字体: face, size, bold, italic, underline and colour of the selection or the typing position. */
+/**
+ * What the characters of a selection have in common, as the font dialog shows it: a property its
+ * characters differ in is left empty (a blank face or size, a half-ticked box).
+ */
+struct SelectionFont {
+    std::optional<QString> face;
+    std::optional<double> size;
+    std::optional<bool> bold, italic, underline;
+    std::optional<QColor> colour;
+    /** The selection's characters, or the typing position's format without a selection. */
+    static SelectionFont of(const QTextCursor &cursor);
+    /** One format, its unset face and size taken from the document's default font. */
+    static SelectionFont of(const QTextCharFormat &format, const QFont &defaultFont);
+};
+
+/**
+ * 字体: face, size, bold, italic, underline and colour of the selection or the typing position.
+ * Only what the user changed is applied, so a mixed selection keeps the rest of its formatting.
+ */
 class FontDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit FontDialog(const QTextCharFormat &current, QWidget *parent = nullptr);
-    /** The properties to merge onto the selection. */
+    explicit FontDialog(const SelectionFont &current, QWidget *parent = nullptr);
+    /** The properties the user changed, to merge onto the selection; empty if none. */
     QTextCharFormat format() const;
     void setFace(const QString &face);
     void setSizePt(double size);
@@ -73,6 +92,9 @@ public:
     void setUnderline(bool on);
     void setColour(const QColor &colour);
     QColor colour() const { return m_colour; }
+    QCheckBox *boldCheck() const { return m_bold; }
+    QCheckBox *italicCheck() const { return m_italic; }
+    QCheckBox *underlineCheck() const { return m_underline; }
     /** Chooses the colour; the component runs the colour dialog through its runner. */
     std::function<QColor(const QColor &)> colourChooser;
 
@@ -90,9 +112,16 @@ private:
     QPushButton *m_colourButton;
     QLabel *m_preview;
     QColor m_colour;
+    SelectionFont m_shown;   // what the dialog opened with
+    QString m_shownFace;     // the face and size texts as first shown
+    QString m_shownSize;
+    bool m_colourChosen = false;
 };
 
-/** 段落: indents (millimetres; first line in characters), spacing before / after (points), line spacing. */
+/**
+ * 段落: indents (millimetres; first line in characters), spacing before / after (points), line
+ * spacing. format() holds only what the user changed, so paragraphs that differ keep the rest.
+ */
 class ParagraphDialog : public QDialog {
     Q_OBJECT
 public:
@@ -110,6 +139,8 @@ public:
 
 private:
     double m_fontSize;
+    QTextBlockFormat allValues() const;
+    QTextBlockFormat m_shown; // the values as first shown, for what the user left alone
     QDoubleSpinBox *m_left;
     QDoubleSpinBox *m_right;
     QDoubleSpinBox *m_first;

@@ -156,6 +156,7 @@ void EwdDocument::clear()
     m_watermark = Watermark();
     setModified(false);
     Q_EMIT decorationChanged();
+    Q_EMIT cleared();
 }
 
 void EwdDocument::markModified()

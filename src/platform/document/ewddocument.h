@@ -168,6 +168,8 @@ Q_SIGNALS:
     void modifiedChanged(bool modified);
     /** Page set-up, watermark or pen strokes changed: pages must be drawn again. */
     void decorationChanged();
+    /** clear() emptied the document: it is no longer the file it was read from. */
+    void cleared();
 
 private:
     struct Bookmark {

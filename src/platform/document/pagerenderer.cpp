@@ -10,7 +10,10 @@
 #include <QTextLayout>
 #include <QTextObjectInterface>
 
+#include <QtGui/private/qtextengine_p.h>
+
 #include <climits>
+#include <limits>
 #include <cmath>
 
 namespace corvalen::doc {
@@ -317,13 +320,66 @@ void PageRenderer::onContentsChange(QTextDocument *text, int position, int remov
     }
 }
 
-void PageRenderer::distribute(QTextDocument *text) const
+namespace {
+
+/**
+ * Gives a laid-out block new format ranges and lays its lines out again where they were. Spacing
+ * that fills a distributed last line moves nothing, so the rest of the document keeps its layout
+ * and the document is not told of a change (which would lay everything after the block out again).
+ * False when the lines would break differently; the caller then has the document relay it.
+ */
+bool setFormatsInPlace(QTextLayout *layout, const QList<QTextLayout::FormatRange> &ranges)
+{
+    struct Line {
+        QPointF position;
+        qreal width;
+        int start, length;
+        bool leading;
+    };
+    QList<Line> lines;
+    for (int i = 0; i < layout->lineCount(); ++i) {
+        const QTextLine l = layout->lineAt(i);
+        lines.append({l.position(), l.width(), l.textStart(), l.textLength(), l.leadingIncluded()});
+    }
+    layout->engine()->setFormats(ranges);
+    layout->beginLayout();
+    bool same = true;
+    for (const Line &old : lines) {
+        QTextLine l = layout->createLine();
+        if (!l.isValid()) {
+            same = false;
+            break;
+        }
+        l.setLeadingIncluded(old.leading);
+        l.setLineWidth(old.width);
+        l.setPosition(old.position);
+        same = same && l.textStart() == old.start && l.textLength() == old.length;
+    }
+    if (same && layout->createLine().isValid())
+        same = false;
+    layout->endLayout();
+    return same;
+}
+
+} // namespace
+
+void PageRenderer::distribute(QTextDocument *text, double top, double bottom) const
 {
     auto *self = const_cast<PageRenderer *>(this);
-    for (QTextBlock b = text->begin(); b.isValid(); b = b.next()) {
+    QAbstractTextDocumentLayout *docLayout = text->documentLayout();
+    QTextBlock b = text->begin();
+    if (top > 0) {
+        // The slice starts with the block at its top edge, or the one before it that runs into it.
+        b = text->findBlock(qMax(0, docLayout->hitTest(QPointF(0, top), Qt::FuzzyHit)));
+        if (b.previous().isValid())
+            b = b.previous();
+    }
+    for (; b.isValid(); b = b.next()) {
+        const QRectF box = docLayout->blockBoundingRect(b); // lays the block out if it is not yet
+        if (box.top() > bottom)
+            break;
         if (!b.blockFormat().boolProperty(DistributedAlignmentProperty))
             continue;
-        text->documentLayout()->blockBoundingRect(b); // lays the block out if it is not yet
         QTextLayout *layout = b.layout();
         if (!layout || layout->lineCount() == 0 || !layout->formats().isEmpty())
             continue;
@@ -359,13 +415,12 @@ void PageRenderer::distribute(QTextDocument *text) const
             range.format = spacing;
             ranges.append(range);
         }
-        if (ranges.isEmpty())
+        if (ranges.isEmpty() || setFormatsInPlace(layout, ranges))
             continue;
         layout->setFormats(ranges);
         self->m_distributing = true;
         text->markContentsDirty(b.position(), b.length());
         self->m_distributing = false;
-        text->documentLayout()->blockBoundingRect(b);
     }
 }
 
@@ -374,9 +429,8 @@ void PageRenderer::distributeAll() const
     if (!m_distributeDirty)
         return;
     m_distributeDirty = false;
-    distribute(m_doc.body());
-    distribute(m_doc.header());
-    distribute(m_doc.footer());
+    for (QTextDocument *text : {m_doc.body(), m_doc.header(), m_doc.footer()})
+        distribute(text, 0, std::numeric_limits<double>::infinity());
 }
 
 void PageRenderer::drawFlow(QPainter &painter, QTextDocument *text,
@@ -442,7 +496,12 @@ void PageRenderer::drawStrokes(QPainter &painter, int pageIndex) const
 
 void PageRenderer::renderPage(QPainter &painter, int pageIndex, const Contexts &contexts, bool paper) const
 {
-    distributeAll();
+    // Distributed lines get their spacing as their page is drawn, so 全匀齐 on a long record costs
+    // one layout and the pages in sight.
+    const double sliceTop = pageIndex * m_geometry.body.height();
+    distribute(m_doc.body(), sliceTop, sliceTop + m_geometry.body.height());
+    for (QTextDocument *text : {m_doc.header(), m_doc.footer()})
+        distribute(text, 0, std::numeric_limits<double>::infinity());
     const PageGeometry &g = m_geometry;
     const QRectF sheet(QPointF(0, 0), g.paper);
     painter.save();

@@ -96,7 +96,8 @@ private:
     PageGeometry computeGeometry();
     void setUpText(QTextDocument *text, bool paginated);
     void onContentsChange(QTextDocument *text, int position, int removed, int added);
-    void distribute(QTextDocument *text) const;
+    /** Spacing for the distributed blocks whose lines lie between top and bottom (document units). */
+    void distribute(QTextDocument *text, double top, double bottom) const;
     void drawWatermark(QPainter &painter) const;
     void drawStrokes(QPainter &painter, int pageIndex) const;
     void drawFlow(QPainter &painter, QTextDocument *text, QAbstractTextDocumentLayout::PaintContext ctx,

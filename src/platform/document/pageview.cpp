@@ -301,11 +301,35 @@ void PageView::ensureCursorVisible()
 
 void PageView::onUpdateRequest(Area area, const QRectF &rect)
 {
-    if (area != Body || rect.isNull() || rect.height() > m_renderer.geometry().body.height() / 2) {
+    const QRectF body = m_renderer.geometry().body;
+    if (area != Body || rect.isNull() || rect.height() > body.height() / 2) {
         viewport()->update();
         return;
     }
-    viewport()->update(textRectToViewport(area, rect).toAlignedRect().adjusted(-2, -2, 2, 2));
+    // Qt's layout reports a changed line as INT_MAX wide: the rectangle is cut to the text area
+    // first, in floating point, so no integer conversion can overflow.
+    const QRectF text = rect.intersected(QRectF(0, rect.top(), body.width(), rect.height()));
+    if (text.isEmpty() && rect.width() > 0) {
+        viewport()->update();
+        return;
+    }
+    // A change that runs over a page break is painted on both pages and the gap between them.
+    const double h = body.height();
+    const int firstPage = qMax(0, int(std::floor(text.top() / h)));
+    const int lastPage = qMax(firstPage, int(std::floor(text.bottom() / h)));
+    const double s = scale();
+    auto onPage = [&](int page, double top, double bottom) {
+        const QPointF o = pageOrigin(page);
+        const double y0 = qBound(0.0, top - page * h, h), y1 = qBound(0.0, bottom - page * h, h);
+        return QRectF(o.x() + (body.left() + text.left()) * s, o.y() + (body.top() + y0) * s,
+                      qMax(1.0, text.width()) * s, qMax(1.0, y1 - y0) * s);
+    };
+    QRectF changed = onPage(firstPage, text.top(), text.bottom());
+    if (lastPage != firstPage)
+        changed |= onPage(lastPage, text.top(), text.bottom());
+    changed = changed.adjusted(-2, -2, 2, 2).intersected(QRectF(viewport()->rect()));
+    if (!changed.isEmpty())
+        viewport()->update(changed.toAlignedRect());
 }
 
 void PageView::onVisibilityRequest(Area area, const QRectF &rect)

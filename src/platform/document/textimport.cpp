@@ -3,6 +3,8 @@
 #include "ewddocument.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -11,6 +13,7 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QTimer>
 #include <QUrl>
 
 namespace corvalen::doc {
@@ -144,9 +147,14 @@ LoadResult loadDocFile(const QString &path, EwdDocument &doc, const DocImportOpt
     process.start();
     if (!process.waitForStarted(10000))
         return fail(docConvertFailedText);
-    if (!process.waitForFinished(options.timeoutMs)) {
+    const DocWait outcome = options.wait ? options.wait(process, options.timeoutMs)
+                            : process.waitForFinished(options.timeoutMs) ? DocWait::Finished
+                                                                         : DocWait::TimedOut;
+    if (outcome != DocWait::Finished || process.state() != QProcess::NotRunning) {
         process.kill();
         process.waitForFinished(5000);
+        if (outcome == DocWait::Cancelled)
+            return {false, docCancelledText}; // the document is left as it was
         return fail(docTimeoutText);
     }
     const QString outDir = dir.filePath(QStringLiteral("out"));
@@ -199,13 +207,39 @@ LoadResult loadDocFile(const QString &path, EwdDocument &doc, const DocImportOpt
     return {true, {}};
 }
 
-LoadResult loadAnyFile(const QString &path, EwdDocument &doc)
+DocWait waitForConverter(QProcess &process, int timeoutMs, const std::function<bool()> &cancelled)
+{
+    if (process.state() == QProcess::NotRunning)
+        return DocWait::Finished;
+    QEventLoop loop;
+    QElapsedTimer clock;
+    clock.start();
+    DocWait outcome = DocWait::Finished;
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (cancelled && cancelled())
+            outcome = DocWait::Cancelled;
+        else if (clock.elapsed() > timeoutMs)
+            outcome = DocWait::TimedOut;
+        else
+            return;
+        loop.quit();
+    });
+    poll.start();
+    if (process.state() != QProcess::NotRunning)
+        loop.exec();
+    return outcome;
+}
+
+LoadResult loadAnyFile(const QString &path, EwdDocument &doc, const DocImportOptions &docOptions)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QLatin1String("ewd"))
         return loadEwdFile(path, doc);
     if (suffix == QLatin1String("doc"))
-        return loadDocFile(path, doc);
+        return loadDocFile(path, doc, docOptions);
     if (suffix == QLatin1String("txt"))
         return loadTextFile(path, doc);
     doc.clear();

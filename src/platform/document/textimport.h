@@ -5,6 +5,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
+class QProcess;
+
 namespace corvalen::doc {
 
 class EwdDocument;
@@ -18,16 +22,29 @@ QString decodeText(const QByteArray &data);
 /** Reads a .txt file into the document: one paragraph per line, in the body's default font. */
 LoadResult loadTextFile(const QString &path, EwdDocument &doc);
 
+/** How a wait for the converter ended. */
+enum class DocWait { Finished, TimedOut, Cancelled };
+
 /** How a .doc file is converted; tests replace the converter. */
 struct DocImportOptions {
     /** Program to run; empty: soffice / libreoffice found on PATH. */
     QString converter;
     int timeoutMs = 60000;
+    /** Waits for the running converter; empty: blocks until it ends or times out. */
+    std::function<DocWait(QProcess &process, int timeoutMs)> wait;
 };
+
+/**
+ * Waits for the converter while the event loop runs (the window repaints and its progress dialog
+ * takes clicks); cancelled is asked every few milliseconds.
+ */
+DocWait waitForConverter(QProcess &process, int timeoutMs, const std::function<bool()> &cancelled);
 
 inline const QString docNoConverterText = QStringLiteral("无法打开 .doc 文件：本机没有安装转换程序。");
 inline const QString docConvertFailedText = QStringLiteral("无法打开 .doc 文件：转换失败。");
 inline const QString docTimeoutText = QStringLiteral("无法打开 .doc 文件：转换超时。");
+/** A conversion the user cancelled: nothing is opened and the shown document stays. */
+inline const QString docCancelledText = QStringLiteral("已取消打开 .doc 文件。");
 inline const QString unknownTypeText = QStringLiteral("不支持的文件类型，无法打开。");
 
 /** The converter that loadDocFile would run, or an empty text if none is installed. */
@@ -41,6 +58,6 @@ QString findDocConverter(const DocImportOptions &options = {});
 LoadResult loadDocFile(const QString &path, EwdDocument &doc, const DocImportOptions &options = {});
 
 /** Opens .ewd, .doc or .txt by extension (case-insensitive); anything else is refused. */
-LoadResult loadAnyFile(const QString &path, EwdDocument &doc);
+LoadResult loadAnyFile(const QString &path, EwdDocument &doc, const DocImportOptions &docOptions = {});
 
 } // namespace corvalen::doc
