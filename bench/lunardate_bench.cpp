@@ -56,6 +56,17 @@ void BM_MonthGridFirstUseOfAYear(benchmark::State &state)
         window.showMonth(year++, 6);
 }
 
+// A year far from any computed one: none of its new moons or terms is shared with a cached year.
+void BM_MonthGridFirstUseOfAnIsolatedYear(benchmark::State &state)
+{
+    LunarCalendarWindow window(nullptr, QDate(2026, 6, 15));
+    int year = 2062;
+    for (auto _ : state) {
+        window.showMonth(year, 6);
+        year += 3;
+    }
+}
+
 void BM_MonthGridCached(benchmark::State &state)
 {
     LunarCalendarWindow window(nullptr, QDate(2026, 6, 15));
@@ -91,6 +102,7 @@ void BM_TableLibraryDay(benchmark::State &state)
 
 BENCHMARK(BM_LunarDateForCenturyFirstUse)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MonthGridFirstUseOfAYear)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MonthGridFirstUseOfAnIsolatedYear)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LunarDateForCachedYear)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MonthGridCached)->Unit(benchmark::kMillisecond);
 #ifdef CORVALEN_BENCH_OLD_LUNAR

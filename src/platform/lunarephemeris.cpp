@@ -78,11 +78,12 @@ double SunLongitude(double jde)
     return LongitudeOfDate(j2000, jde) - 20.4898 / 3600.0 / sun.R;
 }
 
-// The moon's apparent longitude: where it was one light-time earlier, of date.
-double MoonLongitude(double jde)
+// The moon's apparent longitude: where it was one light-time earlier, of date. `truncation` drops
+// the series' terms below that amplitude (radians); 0 keeps all of them.
+double MoonLongitude(double jde, double truncation)
 {
     ln_lnlat_posn j2000{};
-    ln_get_lunar_ecl_coords(jde - kMoonLightTimeDays, &j2000, 0);
+    ln_get_lunar_ecl_coords(jde - kMoonLightTimeDays, &j2000, truncation);
     return LongitudeOfDate(j2000, jde);
 }
 
@@ -157,6 +158,15 @@ double ElongationRate(double jde)
                                      - 0.030383 * (rm + rmm) * std::cos(m + mm));
     const double sun = 0.985647 + kDegree * (1.914602 * rm * std::cos(m) + 0.019993 * 2 * rm * std::cos(2 * m));
     return moon - sun;
+}
+
+int OffsetSeconds(double jdUt) { return jdUt < kZoneTimeFromUt ? kLocalMeanTimeOffset : kZoneTimeOffset; }
+
+// Signed distance (days) of an instant from the nearest midnight of the calendar's local time.
+double DaysFromMidnight(double jdUt)
+{
+    const double local = jdUt + 0.5 + OffsetSeconds(jdUt) / 86400.0;
+    return local - std::round(local);
 }
 
 // Julian day (0h UT) of 1 January of a Gregorian year.
@@ -235,31 +245,50 @@ double SolarTermUt(int year, int index)
     return jde - DeltaTSeconds(jde - ttMinusUt) / 86400.0;
 }
 
-double NewMoonUt(int lunation)
+namespace {
+
+// ELP 2000-82B without its terms under 1e-8 rad costs a fifteenth of the whole series; over 1900–2100
+// the longitude moves by under 0.2″, the new moon by under half a second.
+constexpr double kMoonTruncation = 1e-8;
+// Where the truncated series puts a new moon this close to the calendar's midnight, the day could
+// depend on what it left out, so the whole series decides.
+constexpr double kWholeSeriesNearMidnight = 60.0 / 86400.0;
+
+double NewMoonJde(int lunation, double truncation)
 {
     const double guess = NewMoonGuessJde(lunation);
-    std::lock_guard lock(LibnovaMutex());
-    ClearUpperVectorState();
-    const auto elongation = [](double jde) { return Signed(MoonLongitude(jde) - SunLongitude(jde)); };
+    const auto elongation = [truncation](double jde) {
+        return Signed(MoonLongitude(jde, truncation) - SunLongitude(jde));
+    };
     // One Newton step with the rate from the main terms is good to a fraction of a second when the
-    // guess was within two minutes (the moon's position costs about a millisecond and a half);
-    // otherwise the secant rule goes on from there.
+    // guess was within two minutes; otherwise the secant rule goes on from there.
     const double offset = elongation(guess);
     const double step = offset / ElongationRate(guess);
-    double jde = guess - step;
+    const double jde = guess - step;
     if (std::abs(step) > 120.0 / 86400.0)
-        jde = SecantRoot(elongation, guess, jde, kMoonCurvature);
-    return jde - DeltaTSeconds(jde) / 86400.0;
+        return SecantRoot(elongation, guess, jde, kMoonCurvature);
+    return jde;
+}
+
+} // namespace
+
+double NewMoonUt(int lunation)
+{
+    std::lock_guard lock(LibnovaMutex());
+    ClearUpperVectorState();
+    double jde = NewMoonJde(lunation, kMoonTruncation);
+    double ut = jde - DeltaTSeconds(jde) / 86400.0;
+    if (std::abs(DaysFromMidnight(ut)) < kWholeSeriesNearMidnight) {
+        jde = NewMoonJde(lunation, 0);
+        ut = jde - DeltaTSeconds(jde) / 86400.0;
+    }
+    return ut;
 }
 
 int LunationNear(double jdUt)
 {
     return int(std::lround((jdUt - 2451550.09766) / kSynodicMonth));
 }
-
-namespace {
-int OffsetSeconds(double jdUt) { return jdUt < kZoneTimeFromUt ? kLocalMeanTimeOffset : kZoneTimeOffset; }
-} // namespace
 
 QDateTime BeijingTime(double jdUt)
 {

@@ -9,7 +9,9 @@ namespace corvalen {
  * positions of the sun (VSOP87) and the moon (ELP 2000-82B) of libnova: a solar term is the instant
  * the sun's apparent ecliptic longitude reaches a multiple of 15°, a new moon the instant the moon's
  * apparent longitude equals the sun's. Instants are Julian days in Universal Time; the calendar's day
- * is the civil day in Beijing (UTC+8, Beijing's local mean time before 1929). Each call computes;
+ * is the civil day in Beijing (UTC+8, Beijing's local mean time before 1929). New moons come from the
+ * lunar series without its smallest terms (within half a second of the whole series), and from the
+ * whole series where that puts them within a minute of the calendar's midnight. Each call computes;
  * callers cache. Safe to call from several threads (libnova keeps static caches, so calls are
  * serialized).
  */

@@ -92,6 +92,23 @@ INSTANTIATE_TEST_SUITE_P(
         KnownDay{"DragonRaisesHeadOnEquinox2026", {2026, 3, 20}, "丙午", "马", "二月", "初二", "龙抬头 春分", 5}),
     KnownDayName);
 
+// The events nearest Beijing midnight in the range: the day rests on a few seconds of the computed
+// instant, so any shortcut in the astronomy that moves an instant by seconds shows here first.
+INSTANTIATE_TEST_SUITE_P(
+    DecidedBySeconds, LunarDateKnownDays,
+    ::testing::Values(
+        // New moon at 00:00:03 on 2057-09-29.
+        KnownDay{"NinthMonth2057BeginsThreeSecondsAfterMidnight", {2057, 9, 29}, "丁丑", "牛", "九月", "初一", "", 6},
+        KnownDay{"EighthMonth2057HasThirtyDays", {2057, 9, 28}, "丁丑", "牛", "八月", "三十", "", 5},
+        // New moon at 23:59:38 on 2097-08-07.
+        KnownDay{"SeventhMonth2097BeginsBeforeMidnight", {2097, 8, 7}, "丁巳", "蛇", "七月", "初一", "", 3},
+        // 冬至 1951 at 00:00:05 on 12-23, 大寒 1979 at 23:59:56 on 01-20.
+        KnownDay{"WinterSolstice1951FiveSecondsAfterMidnight", {1951, 12, 23}, "辛卯", "兔", "冬月", "廿五", "冬至", 7},
+        KnownDay{"DayBeforeWinterSolstice1951", {1951, 12, 22}, "辛卯", "兔", "冬月", "廿四", "", 6},
+        KnownDay{"GreaterCold1979FourSecondsBeforeMidnight", {1979, 1, 20}, "戊午", "马", "腊月", "廿二", "大寒", 6},
+        KnownDay{"DayAfterGreaterCold1979", {1979, 1, 21}, "戊午", "马", "腊月", "廿三", "小年", 7}),
+    KnownDayName);
+
 TEST(LunarDate, OutsideTheRangeIsInvalid)
 {
     for (const QDate &date : {QDate(1899, 12, 31), QDate(1900, 1, 1), QDate(1900, 1, 30), QDate(2101, 1, 1),
