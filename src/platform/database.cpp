@@ -1615,7 +1615,7 @@ QString faultCause(const DbFault &fault)
     case kFaultMissingFile:
         return QStringLiteral("文件不存在");
     case kFaultMissingTable:
-        return QStringLiteral("文件中没有表“") + fault.table + QStringLiteral("”，不是本程序的数据库");
+        return QStringLiteral("文件中没有本程序的表，不是本程序的数据库");
     default:
         break;
     }

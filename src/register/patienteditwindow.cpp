@@ -85,6 +85,12 @@ void PatientEditWindow::OnPatientEditCreated()
 void PatientEditWindow::OnPatientEditOk()
 {
     const PatientInfo &old = m_values.currentPatient;
+    const QString refusedName = RefusedNameMessage(m_form.Input());
+    if (!refusedName.isEmpty()) {
+        if (m_values.prompter)
+            m_values.prompter->message(this, refusedName);
+        return; // the window stays open with what was typed, to be corrected
+    }
     PatientEditOutcome outcome;
     const std::optional<PatientFields> fields = CheckPatientFields(m_form.Input());
     if (!fields) {

@@ -829,8 +829,6 @@ void MainWindow::ShowPatients(PatientState state)
         if (FillPatientList(m_recordSet, m_connection, *m_listModel)) {
             m_countLabel->setText(PatientCountText(state, recordCount(m_recordSet)));
             m_countLabel->show();
-        } else {
-            m_countLabel->hide(); // no count of a list that could not be read
         }
         HideDocumentArea();
         m_document->setEditable(state == PatientState::Discharged ? 0 : 1);
@@ -838,7 +836,8 @@ void MainWindow::ShowPatients(PatientState state)
         m_listModel->clear();
     }
     m_filling = false;
-    TellDatabaseFailure();
+    if (TellDatabaseFailure())
+        m_countLabel->hide(); // no count of a list that could not be read
     const bool editing = state != PatientState::Discharged;
     SetEditingSlotsEnabled(editing);
     topMenu(QStringLiteral("添加"))->menuAction()->setEnabled(editing);
