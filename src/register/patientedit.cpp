@@ -30,7 +30,7 @@ bool HasControlCharacter(const QString &text)
 
 QString RefusedNameMessage(const PatientFieldInput &input)
 {
-    const auto refusal = [](const QString &what) {
+    const auto refusal = [](const QString &what) -> QString {
         return what + QStringLiteral("含有制表符、换行等控制字符，不能保存。\r\n请删去后重新输入。");
     };
     if (HasControlCharacter(input.name))

@@ -86,11 +86,6 @@ void PatientEditWindow::OnPatientEditOk()
 {
     const PatientInfo &old = m_values.currentPatient;
     const QString refusedName = RefusedNameMessage(m_form.Input());
-    if (!refusedName.isEmpty()) {
-        if (m_values.prompter)
-            m_values.prompter->message(this, refusedName);
-        return; // the window stays open with what was typed, to be corrected
-    }
     PatientEditOutcome outcome;
     const std::optional<PatientFields> fields = CheckPatientFields(m_form.Input());
     if (!fields) {
@@ -109,7 +104,7 @@ void PatientEditWindow::OnPatientEditOk()
     if (edited)
         accept();
     if (m_values.prompter)
-        m_values.prompter->message(this, PatientEditMessage(outcome));
+        m_values.prompter->message(this, refusedName.isEmpty() ? PatientEditMessage(outcome) : refusedName);
     if (m_hooks.refreshShownList)
         m_hooks.refreshShownList();
 }
