@@ -10,6 +10,7 @@
 #include "prompter.h"
 #include "settings.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -215,9 +216,34 @@ void ListDischarged(benchmark::State &state, bool wholeDepartment)
         QApplication::processEvents(); // the tree lays out its new rows
         state.counters["rows"] = setup.window->patientListModel()->rowCount();
     }
+    state.counters["accessible"] = QAccessible::isActive();
 }
 
 void BM_ListDischarged_WholeDepartment(benchmark::State &state) { ListDischarged(state, true); }
+
+// Choosing among the 100 000 listed patients, far apart in the list; with a screen reader each
+// choice is announced through the list's accessible interface.
+void BM_SelectAmongDischarged(benchmark::State &state)
+{
+    if (!TheWard().ok) {
+        state.SkipWithError("ward not set up");
+        return;
+    }
+    WindowSetup setup(QStringLiteral("李医生"));
+    setup.get<QCheckBox>(u"选择框1")->click();
+    setup.window->OnShowDischargedPatients();
+    QApplication::processEvents();
+    QTreeView *tree = setup.get<QTreeView>(u"病人列表框");
+    PatientListModel *model = setup.window->patientListModel();
+    int row = 0;
+    for (auto _ : state) {
+        tree->setCurrentIndex(model->index(row, 0)); // runs the selection handler
+        QApplication::processEvents();
+        row = row ? 0 : kDischarged / 2;
+    }
+    state.counters["rows"] = model->rowCount();
+    state.counters["accessible"] = QAccessible::isActive();
+}
 void BM_ListDischarged_OneDoctor(benchmark::State &state) { ListDischarged(state, false); }
 
 // The fill alone, on the record set without the window, to tell the list's share from the engine's.
@@ -266,6 +292,7 @@ void BM_SelectPatientWith40Records(benchmark::State &state)
 
 BENCHMARK(BM_RawRead_WholeDepartment)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListDischarged_WholeDepartment)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectAmongDischarged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillOnly_WholeDepartment)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawRead_OneDoctor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListDischarged_OneDoctor)->Unit(benchmark::kMillisecond);
@@ -275,7 +302,10 @@ BENCHMARK(BM_SelectPatientWith40Records)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless a display is chosen, so that the same runs can be made on a virtual X display
+    // with the accessibility bridge (the "accessible" counter tells whether it was active).
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

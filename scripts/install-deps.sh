@@ -13,7 +13,7 @@ PACKAGES=(
   # Qt 6 widgets, print support and the Chinese catalog of the standard dialogs
   qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-translations-l10n libgl-dev libxkbcommon-dev
   # storage, passwords, calendar, document container
-  libsqlcipher-dev sqlcipher sqlite3 libsodium-dev liblunar-date-dev libglib2.0-dev libquazip1-qt6-dev zlib1g-dev
+  libsqlcipher-dev sqlcipher sqlite3 libsodium-dev libnova-dev libquazip1-qt6-dev zlib1g-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev poppler-utils xvfb xauth
   # CJK faces that stand in for the Windows faces the documents name

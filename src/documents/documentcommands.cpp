@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -45,6 +46,11 @@ QString SaveAsPath(const QString &chosenPath)
     return chosenPath + QStringLiteral(".ewd");
 }
 
+QString SaveAsOverwriteQuestion(const QString &path)
+{
+    return QStringLiteral("“") + QFileInfo(path).fileName() + QStringLiteral("”已存在。\r\n要替换它吗？");
+}
+
 DocumentCommands::DocumentCommands(DocumentCommandContext context, QObject *parent)
     : QObject(parent), m_context(std::move(context))
 {
@@ -82,9 +88,10 @@ void DocumentCommands::OnMenuOpen()
         return;
     // The opened file stands in for the current record until it is saved; the flag says nothing
     // about it either way, so it is left as the record had it.
+    // A file that cannot be read leaves the shown document and its flag untouched.
     const bool modified = m_context.component->isModified();
-    m_context.component->DocOpenFile(answer.path);
-    m_context.component->DocSetModified(modified);
+    if (m_context.component->DocOpenFileIfReadable(answer.path))
+        m_context.component->DocSetModified(modified);
 }
 
 // The sample cases are the ward's teaching material: nothing is written into their folder.
@@ -99,6 +106,8 @@ void DocumentCommands::OnMenuSaveAs()
     dialog.mode = CommonFileDialog::Mode::Save;
     dialog.settings.filter = kSaveAsFilter;
     dialog.settings.title = kSaveAsTitle;
+    // The dialog knows only the chosen name; the question is asked below about the file written.
+    dialog.settings.confirmOverwrite = false;
     const Prompter::FileAnswer answer = dialog.show(*m_context.prompter, m_context.parent);
     if (!answer.accepted || answer.path.isEmpty())
         return;
@@ -107,6 +116,11 @@ void DocumentCommands::OnMenuSaveAs()
         m_context.prompter->message(m_context.parent, kSampleCaseFolderRefused);
         return;
     }
+    if (QFileInfo::exists(path)
+        && m_context.prompter->message(m_context.parent, SaveAsOverwriteQuestion(path), {},
+                                       Prompter::Icon::Warning, Prompter::Buttons::YesNo)
+               != Prompter::Answer::Yes)
+        return;
     // Written through the file format so that the result is known: a doctor told "saved" must find
     // the file, and a failed write keeps the document marked as changed.
     const doc::SaveResult saved = doc::saveEwdFile(path, m_context.component->document());

@@ -74,6 +74,8 @@ struct DocumentCommandContext {
 
 /** The zoom a text of the zoom combo asks for: none for the caption or a text that is no number. */
 std::optional<int> ZoomFromComboText(const QString &text);
+/** The question before 另存为 replaces the existing file `path` (the file written, ".ewd" added). */
+QString SaveAsOverwriteQuestion(const QString &path);
 /** 另存为 always appends ".ewd" to the chosen path, whatever it ends with. */
 QString SaveAsPath(const QString &chosenPath);
 

@@ -22,7 +22,6 @@ using enum FillStep;
 
 // The fills of each "添加" entry, in CreationEntries() order. The page header comes first except in
 // the score sheets and spare records, which write it after their bookmarks.
-constexpr std::array<FillStep, 0> kNone{};
 constexpr std::array kProgressNote{Header, CommonPlaceholders, AdmissionDateHour};
 constexpr std::array kSurgery{XM, XB, BAH, CH, NL, RYRQ, ZD, Tab2SurgeryTitle};
 constexpr std::array kHeaderAndCommon{Header, CommonPlaceholders};
@@ -40,8 +39,11 @@ constexpr std::array kFrontTcm{XM, ZD, BAH, ZZ, ZX, CSRQ, NL, RYRQ, SSMC, Tab1Ho
 constexpr std::array kCertificate{XM, ZD, XB, NL, RYRQ, SetDischargeNow, CYRQ, Tab2Hospital};
 constexpr std::array kScoreSheet{XM, ZD, BAH, XB, CH, NL, RYRQ, Header};
 
+// A re-made admission record carries the patient as registration's record does.
+constexpr std::array kAdmission{RegistrationPoints};
+
 const std::array<std::span<const FillStep>, 21> kFills{{
-    kNone, kProgressNote, kSurgery, kHeaderAndCommon, kHeaderOnly, kHeaderAndCommon, kDeathRecord,
+    kAdmission, kProgressNote, kSurgery, kHeaderAndCommon, kHeaderOnly, kHeaderAndCommon, kDeathRecord,
     kDischargeTable, kDischargeDocument, k24Hour, kFrontWestern, kFrontTcm, kCertificate,
     kScoreSheet, kScoreSheet, kScoreSheet, kScoreSheet, kScoreSheet, kScoreSheet, kScoreSheet,
     kScoreSheet,
@@ -53,6 +55,8 @@ const QString kSpaces48 = QString(48, QLatin1Char(' '));
 struct DischargeValues {
     QDateTime dischargeDateTime;
     int stayDays = 0;
+    int dischargeDateTimeFor = 0; // 住院号 each value was made for
+    int stayDaysFor = 0;
 };
 
 void Bookmark(doc::EwdDocument &document, const char16_t *name, const QString &text)
@@ -85,9 +89,13 @@ void Fill(doc::EwdDocument &document, FillStep step, const CreationEntry &entry,
     case RecordDate: replace(u"{记录日期}", AmPmDateText(discharge.dischargeDateTime)); break;
     case DischargeDate: replace(u"{出院日期}", AmPmDateText(discharge.dischargeDateTime)); break;
     case StayDaysPlaceholder: replace(u"{天数}", QString::number(discharge.stayDays)); break;
-    case SetDischargeNow: discharge.dischargeDateTime = now; break;
+    case SetDischargeNow:
+        discharge.dischargeDateTime = now;
+        discharge.dischargeDateTimeFor = p.inpatientNumber;
+        break;
     case SetStayDays:
         discharge.stayDays = StayDays(p.admissionDateTime, discharge.dischargeDateTime);
+        discharge.stayDaysFor = p.inpatientNumber;
         break;
     case XM: Bookmark(document, u"XM", p.patientName); break;
     case XB: Bookmark(document, u"XB", p.patientSex); break;
@@ -99,14 +107,14 @@ void Fill(doc::EwdDocument &document, FillStep step, const CreationEntry &entry,
     case ZD: Bookmark(document, u"ZD", p.patientDiagnosis); break;
     case ZZ: Bookmark(document, u"ZZ", p.patientAddress); break;
     case CSRQ: Bookmark(document, u"CSRQ", BirthDateText(p)); break;
-    // Before any discharge-type record of this run there is no discharge date: the Western front
-    // page then leaves its discharge date and day count for the doctor to write.
+    // Only a discharge made for this patient in this run counts: before one, or after another
+    // patient's, the Western front page leaves its discharge date and day count for the doctor.
     case CYRQ:
-        if (discharge.dischargeDateTime.isValid())
+        if (discharge.dischargeDateTime.isValid() && discharge.dischargeDateTimeFor == p.inpatientNumber)
             Bookmark(document, u"CYRQ", DatePartText(discharge.dischargeDateTime));
         break;
     case TS:
-        if (discharge.dischargeDateTime.isValid())
+        if (discharge.dischargeDateTime.isValid() && discharge.stayDaysFor == p.inpatientNumber)
             Bookmark(document, u"TS", QString::number(discharge.stayDays + 1) + QStringLiteral("天"));
         break;
     case ZX: Bookmark(document, u"ZX", QStringLiteral("  骨断筋伤，气滞血瘀")); break;
@@ -117,6 +125,20 @@ void Fill(doc::EwdDocument &document, FillStep step, const CreationEntry &entry,
         document.setTableCellText(QStringLiteral("Tab2"), 1, 1,
                                   values.hospitalName + QStringLiteral("手术记录"));
         break;
+    case RegistrationPoints: {
+        AdmissionRecordFill fill;
+        fill.hospitalName = values.hospitalName;
+        fill.name = p.patientName;
+        fill.ageText = QString::number(p.patientAge);
+        fill.sex = p.patientSex;
+        fill.numberText = number;
+        fill.inpatientNumber = p.inpatientNumber;
+        fill.address = p.patientAddress;
+        fill.diagnosis = p.patientDiagnosis;
+        fill.admission = p.admissionDateTime;
+        FillAdmissionRecord(document, fill);
+        break;
+    }
     case Tab28Sex:
         document.setTableCellText(QStringLiteral("Tab28"), 1, 1,
                                   p.patientSex == QStringLiteral("女") ? QStringLiteral("2")
@@ -226,10 +248,28 @@ CreationResult CreateRecord(RecordCreationContext &context, int entryIndex)
     }
 
     // 5. Fill, in the entry's order.
-    DischargeValues discharge{values.dischargeDateTime, values.stayDays};
+    DischargeValues discharge{values.dischargeDateTime, values.stayDays, values.dischargeDateTimeFor,
+                              values.stayDaysFor};
     const QDateTime now = context.now ? context.now() : QDateTime::currentDateTime();
     for (FillStep step : CreationFills(entryIndex))
         Fill(document, step, entry, values, discharge, now);
+
+    // A primary record that goes into the current first tab replaces the record on screen.
+    RecordTabRow &tabs = context.tabs;
+    const PrimaryTabPlace place =
+        PrimaryRecordTabPlace(key, tabs.TabsGetKey(0),
+                              RecordFileExists(values.runDirectory, values.currentPatient.patientName,
+                                               values.currentPatient.inpatientNumber,
+                                               tabs.TabsGetKey(0)));
+    const bool replacesShown = type.tab == TabPlace::First && place.replaceFirst
+                               && tabs.currentIndex() == 0;
+    if (replacesShown && context.mayLeaveShownRecord) {
+        if (!context.mayLeaveShownRecord())
+            return CreationResult::Refused;
+        // 保存 may just have written the shown document as this very record.
+        if (type.copies == Copies::One && QFileInfo::exists(target))
+            return refuse();
+    }
 
     // 6. Save. Nothing of the creation shows before the file is there.
     if (const doc::SaveResult saved = doc::saveEwdFile(target, document); !saved) {
@@ -238,14 +278,17 @@ CreationResult CreateRecord(RecordCreationContext &context, int entryIndex)
     }
     values.dischargeDateTime = discharge.dischargeDateTime;
     values.stayDays = discharge.stayDays;
+    values.dischargeDateTimeFor = discharge.dischargeDateTimeFor;
+    values.stayDaysFor = discharge.stayDaysFor;
 
     // 4. Tab. Appending never changes the current tab.
-    RecordTabRow &tabs = context.tabs;
     tabs.show();
     bool newRecordIsCurrent = false;
-    if (type.tab == TabPlace::First) {
+    if (type.tab == TabPlace::First && place.replaceFirst) {
         tabs.SetPrimaryRecordTab(key, key);
-        newRecordIsCurrent = tabs.currentIndex() == 0;
+        newRecordIsCurrent = replacesShown;
+    } else if (type.tab == TabPlace::First) {
+        tabs.InsertRecordTab(place.insertAt, key, key);
     } else {
         const QString caption = type.renamable && context.addItemCaption
                                     ? context.addItemCaption(entryIndex)
@@ -264,6 +307,20 @@ CreationResult CreateRecord(RecordCreationContext &context, int entryIndex)
     if (entry.combos != ComboPlacement::Never)
         placeCombos();
     return CreationResult::Created;
+}
+
+PrimaryTabPlace PrimaryRecordTabPlace(const QString &newKey, const QString &firstKey,
+                                      bool firstFileExists)
+{
+    const QString admission = kAdmissionRecordKey.toString();
+    const QString dayRecord = kAdmissionDischarge24hKey.toString();
+    const bool firstIsPrimary = firstKey == admission || firstKey == dayRecord;
+    if (firstKey == newKey || (firstIsPrimary && !firstFileExists)
+        || (firstKey == admission && newKey == dayRecord))
+        return {true, 0};
+    if (firstKey == dayRecord)
+        return {false, 1};
+    return {false, 0};
 }
 
 QString AdmissionTemplateStem(const QString &sex, bool western)
@@ -290,6 +347,14 @@ bool WriteAdmissionRecord(const AdmissionRecordFill &fill, QString *error)
         !loaded)
         return fail(QStringLiteral("格式模板“") + stem + QStringLiteral("”无法打开。\r\n") + loaded.error);
 
+    FillAdmissionRecord(document, fill);
+    if (const doc::SaveResult saved = doc::saveEwdFile(target, document); !saved)
+        return fail(saved.error);
+    return true;
+}
+
+void FillAdmissionRecord(doc::EwdDocument &document, const AdmissionRecordFill &fill)
+{
     const QString admissionTime = DateHourText(fill.admission);
     document.setBookmarkText(QStringLiteral("姓名"), fill.name);
     document.setBookmarkText(QStringLiteral("年龄"), fill.ageText + QStringLiteral("岁"));
@@ -304,10 +369,6 @@ bool WriteAdmissionRecord(const AdmissionRecordFill &fill, QString *error)
                               QStringLiteral("姓名：") + fill.name + kSpaces48 + QStringLiteral("住院号：")
                                   + fill.numberText);
     doc::replaceText(document, QStringLiteral("{诊断}"), fill.diagnosis);
-
-    if (const doc::SaveResult saved = doc::saveEwdFile(target, document); !saved)
-        return fail(saved.error);
-    return true;
 }
 
 } // namespace corvalen

@@ -39,6 +39,8 @@ struct RecordCreationContext {
     std::function<QString(int creationEntry)> addItemCaption;  // current caption of a "添加" item
     std::function<void()> placeDocumentCombos;
     std::function<QDateTime()> now;                  // empty: the clock
+    /** Asked before a new record replaces the shown one; false leaves everything as it was. */
+    std::function<bool()> mayLeaveShownRecord;
 };
 
 /** One fill-in step of a creation entry, in the order written. */
@@ -58,7 +60,24 @@ enum class FillStep {
     Tab2Hospital,           // Tab2 (1,1) = hospitalName
     Tab2SurgeryTitle,       // Tab2 (1,1) = hospitalName + "手术记录"
     Tab28Sex,               // Tab28 (1,1) = "2" for "女", else "1"
+    RegistrationPoints,     // the admission record's patient points, as registration writes them
 };
+
+/** Where a primary record's tab goes: over the first tab, or a tab of its own at an index. */
+struct PrimaryTabPlace {
+    bool replaceFirst = true;
+    int insertAt = 0;
+};
+
+/**
+ * The first tab is replaced only when it is this record's place: the same key, a primary tab whose
+ * file does not exist, or the admission record giving way to the 24-hour record. A first tab that
+ * holds another record (one that slid there after a deletion) keeps it and the new record gets a
+ * tab of its own in front; an admission record made while the 24-hour record holds the first tab
+ * goes right after it.
+ */
+PrimaryTabPlace PrimaryRecordTabPlace(const QString &newKey, const QString &firstKey,
+                                      bool firstFileExists);
 
 /** The fills of creation entry `entry` (index into CreationEntries()), in order. */
 std::span<const FillStep> CreationFills(int entry);
@@ -96,5 +115,8 @@ QString AdmissionTemplateStem(const QString &sex, bool western);
  * cannot name a file or the save fails.
  */
 bool WriteAdmissionRecord(const AdmissionRecordFill &fill, QString *error);
+
+/** The patient points of an admission record (the header, hospital and diagnosis cells). */
+void FillAdmissionRecord(doc::EwdDocument &document, const AdmissionRecordFill &fill);
 
 } // namespace corvalen

@@ -1,6 +1,7 @@
 #include "recordfiles.h"
 
 #include "programvalues.h"
+#include "recordtypes.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -78,6 +79,57 @@ QString NextRecordKey(const ProgramValues &values, const QString &base)
 {
     return NextRecordKey(values.runDirectory, values.currentPatient.patientName,
                          values.currentPatient.inpatientNumber, base);
+}
+
+bool IsCopyNumber(QStringView text)
+{
+    if (text.isEmpty() || text.front() == u'0')
+        return false;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    return ok && n >= 2;
+}
+
+bool IsPatientRecordKey(QStringView key)
+{
+    static constexpr QStringView kOlderDiscussion = u"病历讨论";
+    if (key == kOlderDiscussion || (key.startsWith(kOlderDiscussion)
+                                    && IsCopyNumber(key.mid(kOlderDiscussion.size()))))
+        return true;
+    for (const RecordTypeInfo &type : RecordTypes()) {
+        if (key == type.key)
+            return true;
+        if (type.copies == Copies::Numbered && key.startsWith(type.key)
+            && IsCopyNumber(key.mid(type.key.size())))
+            return true;
+    }
+    return false;
+}
+
+QStringList PatientRecordKeys(const QString &runDirectory, const QString &patientName,
+                              int inpatientNumber)
+{
+    const QString prefix = patientName + QString::number(inpatientNumber);
+    const QString suffix = QStringLiteral(".ewd");
+    if (!IsPlainFileName(prefix + suffix))
+        return {};
+    QStringList keys;
+    // Listed rather than probed, so that a copy after a missing number is found too. Names are
+    // compared as text: a patient's name is never read as a wildcard pattern.
+    const QStringList files =
+        QDir(QDir(runDirectory).filePath(QStringLiteral("病历库"))).entryList(QDir::Files, QDir::Name);
+    for (const QString &file : files) {
+        if (!file.startsWith(prefix) || !file.endsWith(suffix) || file.size() <= prefix.size() + suffix.size())
+            continue;
+        const QStringView key = QStringView(file).mid(prefix.size(), file.size() - prefix.size() - suffix.size());
+        if (IsPatientRecordKey(key))
+            keys << key.toString();
+    }
+    return keys;
 }
 
 } // namespace corvalen

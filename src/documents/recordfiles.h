@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <QStringView>
 
 namespace corvalen {
 
@@ -34,5 +36,23 @@ bool RecordFileExists(const QString &runDirectory, const QString &patientName, i
 QString NextRecordKey(const QString &runDirectory, const QString &patientName, int inpatientNumber,
                       const QString &base);
 QString NextRecordKey(const ProgramValues &values, const QString &base);
+
+/** A copy number as NextRecordKey writes it after the base key: 2 or more in decimal, no leading zero. */
+bool IsCopyNumber(QStringView text);
+
+/**
+ * True when `key` names a record of a patient: a key of the record type catalogue, a numbered copy
+ * (base key and copy number) of a numbered type, or one of the discussion keys 病历讨论, 病历讨论N
+ * that older files carry.
+ */
+bool IsPatientRecordKey(QStringView key);
+
+/**
+ * The keys of every record file of the patient in `病历库`: each file <姓名><住院号><key>.ewd whose
+ * key is a patient record key, numbered copies beyond a missing number included; sorted. Empty when
+ * the name cannot name a file.
+ */
+QStringList PatientRecordKeys(const QString &runDirectory, const QString &patientName,
+                              int inpatientNumber);
 
 } // namespace corvalen

@@ -30,14 +30,22 @@ QString DepartmentContinuationHeader(const QString &hospitalName, const PatientI
            + QString::number(patient.inpatientNumber);
 }
 
-bool TakesContinuationHeader(const QString &tabCaption)
+bool TakesContinuationHeader(const QString &recordKey)
 {
-    return tabCaption == QStringLiteral("病程记录") || tabCaption == QStringLiteral("术后记录")
-           || tabCaption == QStringLiteral("病历讨论") || tabCaption == QStringLiteral("出院记录");
+    for (const char16_t *base : {u"病程记录", u"出院记录"}) {
+        if (recordKey == QStringView(base))
+            return true;
+    }
+    for (const char16_t *base : {u"术后病程", u"急危重病例讨论", u"死亡病例讨论"}) {
+        const QStringView b(base);
+        if (recordKey == b || (recordKey.startsWith(b) && IsCopyNumber(QStringView(recordKey).mid(b.size()))))
+            return true;
+    }
+    return false;
 }
 
 void FillPatientHeader(doc::DocumentComponent &component, const ProgramValues &values,
-                       NameLineForm form, const QString &tabCaption)
+                       NameLineForm form, const QString &recordKey)
 {
     const PatientInfo &patient = values.currentPatient;
     const QString admitted = DateHourText(patient.admissionDateTime);
@@ -67,7 +75,7 @@ void FillPatientHeader(doc::DocumentComponent &component, const ProgramValues &v
         document->DocSetTableCellText(tab4, cell.row, cell.column, cell.text);
     document->DocSetTableCellText(QStringLiteral("Tab5"), 1, 1, PatientNameLine(form, patient));
     component.DocSetModified(false);
-    if (TakesContinuationHeader(tabCaption))
+    if (TakesContinuationHeader(recordKey))
         component.DocGetPageLayoutObject()->DocSetHeaderText(
             DepartmentContinuationHeader(values.hospitalName, patient), 0);
 }
@@ -83,18 +91,21 @@ bool RereadInHospitalPatient(DbConnection &connection, RecordSet &set, const QSt
     bool found = false;
     if (DbOpenTable(set, QStringLiteral("在院病人")) == 1 && !numberText.isEmpty()
         && DbFind(set, Criterion::equals(QStringLiteral("住院号"), numberText)) == 1) {
-        // Read into a copy first, so that a row is taken whole or not at all.
-        PatientInfo row = patient;
-        DbReadText(set, QStringLiteral("姓名"), row.patientName);
-        DbReadText(set, QStringLiteral("性别"), row.patientSex);
-        DbReadInt(set, QStringLiteral("住院号"), row.inpatientNumber);
-        DbReadInt(set, QStringLiteral("年龄"), row.patientAge);
-        DbReadText(set, QStringLiteral("住址"), row.patientAddress);
-        DbReadText(set, QStringLiteral("诊断"), row.patientDiagnosis);
-        DbReadDateTime(set, QStringLiteral("入院日期"), row.admissionDateTime);
-        DbReadInt(set, QStringLiteral("床号"), row.bedNumber);
-        patient = row;
-        found = true;
+        // A fresh buffer taken only when every field could be read: the row whole or not at all.
+        PatientInfo row;
+        found = DbReadText(set, QStringLiteral("姓名"), row.patientName) == 1
+                && DbReadText(set, QStringLiteral("性别"), row.patientSex) == 1
+                && DbReadInt(set, QStringLiteral("住院号"), row.inpatientNumber) == 1
+                && DbReadInt(set, QStringLiteral("年龄"), row.patientAge) == 1
+                && DbReadText(set, QStringLiteral("住址"), row.patientAddress) == 1
+                && DbReadText(set, QStringLiteral("诊断"), row.patientDiagnosis) == 1
+                && DbReadDateTime(set, QStringLiteral("入院日期"), row.admissionDateTime) == 1
+                && DbReadInt(set, QStringLiteral("床号"), row.bedNumber) == 1;
+        if (found) {
+            row.attendingDoctor = patient.attendingDoctor;
+            row.admissionDateText = patient.admissionDateText;
+            patient = row;
+        }
     }
     DbCloseRecordSet(set);
     return found;

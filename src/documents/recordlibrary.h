@@ -26,16 +26,20 @@ QString PatientNameLine(NameLineForm form, const PatientInfo &patient);
 /** The continuation-page header: hospital name + "病历续页", then the name line of the header. */
 QString DepartmentContinuationHeader(const QString &hospitalName, const PatientInfo &patient);
 
-/** True for the four tab captions whose loaded document gets the continuation-page header. */
-bool TakesContinuationHeader(const QString &tabCaption);
+/**
+ * True for the record keys whose loaded document gets the continuation-page header: the progress
+ * note, the discharge record (either form), the post-operative progress note and both case
+ * discussions, with their numbered copies. Decided by key, never by the tab's caption.
+ */
+bool TakesContinuationHeader(const QString &recordKey);
 
 /**
  * FillPatientHeader: writes the `Tab4` cells and the `Tab5` name line of the shown document, marks it
- * unmodified and, when `tabCaption` takes it, sets the continuation-page header. A document without
+ * unmodified and, when `recordKey` takes it, sets the continuation-page header. A document without
  * the tables keeps its text.
  */
 void FillPatientHeader(doc::DocumentComponent &component, const ProgramValues &values,
-                       NameLineForm form, const QString &tabCaption);
+                       NameLineForm form, const QString &recordKey);
 
 /**
  * RereadInHospitalPatient: reads 姓名, 性别, 住院号, 年龄, 住址, 诊断, 入院日期 and 床号 of the

@@ -20,6 +20,8 @@ RecordTabRow::RecordTabRow(QWidget *parent) : QTabBar(parent)
     setTabData(0, kAdmissionRecordKey.toString());
     --m_quiet;
     connect(this, &QTabBar::currentChanged, this, [this](int index) {
+        m_previous = m_current;
+        m_current = index;
         if (m_quiet == 0 && index >= 0)
             Q_EMIT recordTabChanged(index);
     });
@@ -30,6 +32,7 @@ int RecordTabRow::TabsAdd(const QString &caption)
     ++m_quiet;
     const int index = addTab(caption);
     --m_quiet;
+    m_current = currentIndex();
     return index;
 }
 
@@ -40,6 +43,7 @@ void RecordTabRow::TabsDelete(int index)
     ++m_quiet;
     removeTab(index);
     --m_quiet;
+    m_current = currentIndex();
 }
 
 // The key is kept as the tab's data.
@@ -60,6 +64,7 @@ void RecordTabRow::ClearRecordTabs()
         removeTab(count() - 1);
     setCurrentIndex(0);
     --m_quiet;
+    m_current = currentIndex();
 }
 
 void RecordTabRow::SetPrimaryRecordTab(const QString &caption, const std::optional<QString> &key)
@@ -87,10 +92,28 @@ void RecordTabRow::RemoveCurrentRecordTab()
     TabsDelete(currentIndex());
 }
 
+void RecordTabRow::InsertRecordTab(int index, const QString &caption, const std::optional<QString> &key)
+{
+    ++m_quiet;
+    const int at = insertTab(index, caption);
+    --m_quiet;
+    m_current = currentIndex();
+    if (key)
+        TabsSetKey(at, *key);
+}
+
+void RecordTabRow::SetCurrentTabQuietly(int index)
+{
+    if (index < 0 || index >= count())
+        return;
+    ++m_quiet;
+    setCurrentIndex(index);
+    --m_quiet;
+}
+
 void ShowEmptyDocument(doc::DocumentComponent &component)
 {
-    component.document().clear();
-    component.DocSetModified(false);
+    component.DocClear();
 }
 
 void OpenCurrentRecord(const RecordTabRow &tabs, doc::DocumentComponent &component,

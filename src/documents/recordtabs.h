@@ -44,6 +44,12 @@ public:
     void AppendRecordTab(const QString &caption, const std::optional<QString> &key);
     /** Removes the current tab; the only tab stays as it is. */
     void RemoveCurrentRecordTab();
+    /** Inserts a tab before `index`; the current tab stays the same tab. */
+    void InsertRecordTab(int index, const QString &caption, const std::optional<QString> &key);
+    /** Makes `index` current without recordTabChanged, as when a tab switch is taken back. */
+    void SetCurrentTabQuietly(int index);
+    /** The tab that was current before the last change of the current tab. */
+    int previousTab() const { return m_previous; }
 
     QString currentCaption() const { return tabText(currentIndex()); }
     QString currentKey() const { return TabsGetKey(currentIndex()); }
@@ -53,6 +59,8 @@ Q_SIGNALS:
 
 private:
     int m_quiet = 0; // > 0 while a row operation changes tabs
+    int m_current = 0;
+    int m_previous = 0;
 };
 
 /** The document area without a record: an empty document, not modified. */

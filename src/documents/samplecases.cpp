@@ -95,7 +95,7 @@ bool ReadSampleCase(RecordSet &set, const QString &numberText, PatientInfo &pati
     const bool found = !numberText.isEmpty()
                        && DbFind(set, Criterion::equals(QStringLiteral("住院号"), numberText)) == 1;
     if (found)
-        ReadPatientRow(set, patient);
+        patient = ReadPatientRow(set);
     DbCloseRecordSet(set);
     return found;
 }

@@ -848,7 +848,8 @@ public:
     }
 
     /** Stores the pending writes (and a record just added) of the current record. */
-    bool flush()
+    // `rowGone`: an update matched no stored row (another set deleted it); its writes are dropped.
+    bool flush(bool *rowGone = nullptr)
     {
         if (!open || !loaded)
             return true;
@@ -893,6 +894,13 @@ public:
         if (rc != SQLITE_DONE) {
             fail(rc, true);
             return false;
+        }
+        if (!row.isNew && sqlite3_changes(db()) == 0) {
+            pending.clear();
+            setError(QStringLiteral("记录已不存在"));
+            if (rowGone)
+                *rowGone = true;
+            return true;
         }
         if (row.isNew) {
             row.rowid = sqlite3_last_insert_rowid(db());
@@ -1278,7 +1286,8 @@ bool RecordSet::update()
 {
     if (!d->currentRow())
         return false;
-    return d->flush();
+    bool rowGone = false;
+    return d->flush(&rowGone) && !rowGone;
 }
 
 bool RecordSet::deleteCurrent()

@@ -1,141 +1,188 @@
 #include "lunardate.h"
 
-#include <lunar-date/lunar-date.h>
+#include "lunarephemeris.h"
 
-#include <QByteArray>
+#include <QHash>
 #include <QStringList>
+#include <QVector>
 
-#include <clocale>
-#include <libintl.h>
-#include <memory>
-#include <string>
+#include <algorithm>
+#include <mutex>
 
 namespace corvalen {
 
 namespace {
 
-// The library's own message domain; its Chinese texts come from that catalog.
-constexpr const char *kDomain = "lunar-date";
+namespace eph = lunarephemeris;
 
-/**
- * Selects the zh_CN catalog of the library's domain for the life of the object and gives the
- * process its previous language and message locale back afterwards. gettext ignores LANGUAGE in
- * the plain "C" locale, so only then the message category moves to C.UTF-8, which leaves number
- * and date formats of the rest of the program untouched.
- */
-class ChineseMessages {
-public:
-    ChineseMessages()
-    {
-        static const bool bound = [] {
-            bind_textdomain_codeset(kDomain, "UTF-8");
-            return true;
-        }();
-        Q_UNUSED(bound);
-        const gchar *language = g_getenv("LANGUAGE");
-        m_hadLanguage = language != nullptr;
-        if (m_hadLanguage)
-            m_language = language;
-        g_setenv("LANGUAGE", "zh_CN", TRUE);
+// The calendar is given from 春节 1900 to the end of 2100.
+const QDate kFirstDay(1900, 1, 31);
+const QDate kLastDay(2100, 12, 31);
 
-        const char *messages = std::setlocale(LC_MESSAGES, nullptr);
-        const std::string current = messages ? messages : "C";
-        if (current == "C" || current == "POSIX") {
-            if (std::setlocale(LC_MESSAGES, "C.UTF-8")) {
-                m_messagesLocale = current;
-                m_movedMessages = true;
-            }
-        }
-    }
-    ~ChineseMessages()
-    {
-        if (m_movedMessages)
-            std::setlocale(LC_MESSAGES, m_messagesLocale.c_str());
-        if (m_hadLanguage)
-            g_setenv("LANGUAGE", m_language.c_str(), TRUE);
-        else
-            g_unsetenv("LANGUAGE");
-    }
-    ChineseMessages(const ChineseMessages &) = delete;
-    ChineseMessages &operator=(const ChineseMessages &) = delete;
-
-private:
-    bool m_hadLanguage = false;
-    std::string m_language;
-    bool m_movedMessages = false;
-    std::string m_messagesLocale;
-};
-
-struct LunarDeleter {
-    void operator()(::LunarDate *date) const { lunar_date_free(date); }
-};
-using LunarHandle = std::unique_ptr<::LunarDate, LunarDeleter>;
-
-QString Format(::LunarDate *date, const char *format)
-{
-    gchar *text = lunar_date_strftime(date, format);
-    const QString result = QString::fromUtf8(text).trimmed();
-    g_free(text);
-    return result;
-}
-
-// The parts read from the library for one day, before the festival rules.
-struct LibraryDay {
-    bool valid = false;
-    QString cyclicYear, zodiac, monthName, dayName, holidays;
-    int month = 0;   // lunar month number 1 to 12
-    int day = 0;     // lunar day number 1 to 30
+struct LunarMonth {
+    qint64 firstDay = 0;   // Julian day number of its 初一
+    int number = 0;        // 1 (正月) to 12 (腊月)
     bool leap = false;
 };
 
-// The caller holds ChineseMessages. Only the formats below are used: the library's bazi fields
-// (%(Y8) and the like) read outside their table for some days of 1900.
-LibraryDay ReadLibraryDay(const QDate &date)
+// The months from the one holding the 冬至 of year-1 up to (not including) the one holding the
+// 冬至 of year: 11, 12, 1 … 10 with one leap month when there are thirteen.
+struct WinterYear {
+    QVector<LunarMonth> months;
+    qint64 endDay = 0;     // first day of the next 十一月
+};
+
+/**
+ * The months and solar terms once computed. The status bar and the month grid ask for single days
+ * freely, and one year's astronomy costs tens of milliseconds, so everything stays for the life of
+ * the process (a few kilobytes for the whole range).
+ */
+class CalendarCache {
+public:
+    qint64 termDay(int year, int index)
+    {
+        const int key = year * 24 + index;
+        auto it = m_terms.find(key);
+        if (it == m_terms.end())
+            it = m_terms.insert(key, eph::BeijingDay(eph::SolarTermUt(year, index)));
+        return *it;
+    }
+
+    // The solar term falling on a day of the given year, else -1.
+    int termOn(int year, qint64 day)
+    {
+        for (int index = 0; index < 24; ++index) {
+            if (termDay(year, index) == day)
+                return index;
+        }
+        return -1;
+    }
+
+    qint64 newMoonDay(int lunation)
+    {
+        auto it = m_newMoons.find(lunation);
+        if (it == m_newMoons.end())
+            it = m_newMoons.insert(lunation, eph::BeijingDay(eph::NewMoonUt(lunation)));
+        return *it;
+    }
+
+    const WinterYear &winterYear(int year)
+    {
+        auto it = m_years.find(year);
+        if (it == m_years.end())
+            it = m_years.insert(year, computeWinterYear(year));
+        return *it;
+    }
+
+private:
+    // The lunation whose month holds the given day.
+    int lunationHolding(qint64 day)
+    {
+        int k = eph::LunationNear(double(day));
+        while (newMoonDay(k) > day)
+            --k;
+        while (newMoonDay(k + 1) <= day)
+            ++k;
+        return k;
+    }
+
+    WinterYear computeWinterYear(int year)
+    {
+        const qint64 solstice = termDay(year - 1, 23);
+        const qint64 nextSolstice = termDay(year, 23);
+        // The principal terms of the winter year: 冬至 of year-1, then 大寒 … 小雪 of year.
+        QVector<qint64> principal{solstice};
+        for (int index = 0; index < 23; ++index) {
+            if (eph::IsPrincipalTerm(index))
+                principal << termDay(year, index);
+        }
+
+        WinterYear out;
+        int k = lunationHolding(solstice);
+        const int lastK = lunationHolding(nextSolstice);
+        QVector<qint64> starts;
+        for (; k <= lastK; ++k)
+            starts << newMoonDay(k);
+        out.endDay = starts.takeLast();
+
+        int leapIndex = -1;
+        if (starts.size() == 13) {
+            for (int i = 0; i < starts.size() && leapIndex < 0; ++i) {
+                const qint64 end = i + 1 < starts.size() ? starts[i + 1] : out.endDay;
+                const bool holdsPrincipal = std::any_of(principal.cbegin(), principal.cend(),
+                                                        [&](qint64 d) { return d >= starts[i] && d < end; });
+                if (!holdsPrincipal)
+                    leapIndex = i;
+            }
+        }
+        int number = 10;
+        for (int i = 0; i < starts.size(); ++i) {
+            LunarMonth month;
+            month.firstDay = starts[i];
+            month.leap = i == leapIndex;
+            if (!month.leap)
+                number = number % 12 + 1;
+            month.number = number;
+            out.months << month;
+        }
+        return out;
+    }
+
+    QHash<int, qint64> m_terms;   // by year * 24 + index
+    QHash<int, qint64> m_newMoons;
+    QHash<int, WinterYear> m_years;
+};
+
+struct DayInCalendar {
+    int cyclicYear = 0;   // the Gregorian year in which its lunar year's 正月 begins
+    LunarMonth month;
+    int day = 0;          // 1 to 30
+    int term = -1;        // solar term index of the day, else -1
+};
+
+DayInCalendar Locate(CalendarCache &cache, const QDate &date)
 {
-    LibraryDay out;
-    LunarHandle lunar(lunar_date_new());
-    if (!lunar)
-        return out;
-    GError *error = nullptr;
-    lunar_date_set_solar_date(lunar.get(), GDateYear(date.year()), GDateMonth(date.month()),
-                              GDateDay(date.day()), 12, &error);
-    if (error) {
-        g_error_free(error);
-        return out;
-    }
-    out.cyclicYear = Format(lunar.get(), "%(Y60)");
-    out.zodiac = Format(lunar.get(), "%(shengxiao)");
-    out.monthName = Format(lunar.get(), "%(YUE)");
-    out.dayName = Format(lunar.get(), "%(RI)");
-    QString monthNumber = Format(lunar.get(), "%(yue)");
-    out.leap = monthNumber.startsWith(QLatin1Char('*'));
-    if (out.leap)
-        monthNumber.remove(0, 1);
-    bool monthOk = false, dayOk = false;
-    out.month = monthNumber.toInt(&monthOk);
-    out.day = Format(lunar.get(), "%(ri)").toInt(&dayOk);
-    gchar *holidays = lunar_date_get_holiday(lunar.get(), "|");
-    if (holidays) {
-        out.holidays = QString::fromUtf8(holidays);
-        g_free(holidays);
-    }
-    out.valid = monthOk && dayOk && out.month >= 1 && out.month <= 12 && out.day >= 1 && out.day <= 30
-                && !out.cyclicYear.isEmpty() && !out.dayName.isEmpty();
+    const qint64 jdn = date.toJulianDay();
+    int year = date.year();
+    if (jdn >= cache.winterYear(year).endDay)
+        ++year;
+    const WinterYear &winter = cache.winterYear(year);
+    auto month = std::upper_bound(winter.months.cbegin(), winter.months.cend(), jdn,
+                                  [](qint64 day, const LunarMonth &m) { return day < m.firstDay; });
+    --month;
+    DayInCalendar out;
+    out.month = *month;
+    out.day = int(jdn - month->firstDay) + 1;
+    // 十一月 and 腊月 before 正月 still belong to the previous lunar year.
+    const bool beforeFirstMonth = std::none_of(winter.months.cbegin(), month + 1,
+                                               [](const LunarMonth &m) { return m.number == 1; });
+    out.cyclicYear = beforeFirstMonth ? year - 1 : year;
+    out.term = cache.termOn(date.year(), jdn);
     return out;
 }
 
-// The 24 solar terms, the names the library's holidays carry for them.
-const QStringList &SolarTermNames()
+QString MonthName(const LunarMonth &month)
 {
-    static const QStringList names = QString::fromUtf8(
-        "立春 雨水 惊蛰 春分 清明 谷雨 立夏 小满 芒种 夏至 小暑 大暑 "
-        "立秋 处暑 白露 秋分 寒露 霜降 立冬 小雪 大雪 冬至 小寒 大寒").split(QLatin1Char(' '));
-    return names;
+    static const char *const names[12] = {"正", "二", "三", "四", "五", "六", "七", "八", "九", "十", "冬", "腊"};
+    return (month.leap ? QStringLiteral("闰") : QString()) + QString::fromUtf8(names[month.number - 1])
+           + QStringLiteral("月");
 }
 
-// Traditional festivals fall on fixed days of ordinary (not leap) lunar months. The library's own
-// holiday list also marks them in leap months and puts 除夕 on a 30th that short years lack, so
-// they are decided here from the lunar month and day it gives.
+QString DayName(int day)
+{
+    static const char *const units[10] = {"一", "二", "三", "四", "五", "六", "七", "八", "九", "十"};
+    if (day == 10)
+        return QStringLiteral("初十");
+    if (day == 20)
+        return QStringLiteral("二十");
+    if (day == 30)
+        return QStringLiteral("三十");
+    static const char *const tens[3] = {"初", "十", "廿"};
+    return QString::fromUtf8(tens[(day - 1) / 10]) + QString::fromUtf8(units[(day - 1) % 10]);
+}
+
+// Traditional festivals fall on fixed days of ordinary (not leap) lunar months; 除夕, the last day
+// of the twelfth month, is decided from the next day.
 QString FestivalOf(int month, int day, bool leap)
 {
     if (leap)
@@ -152,48 +199,50 @@ QString FestivalOf(int month, int day, bool leap)
     return {};
 }
 
+
 } // namespace
+
+bool IsSolarTermName(const QString &text)
+{
+    for (int index = 0; index < 24; ++index) {
+        if (text == QString::fromUtf8(lunarephemeris::SolarTermName(index)))
+            return true;
+    }
+    return false;
+}
 
 LunarDate LunarDateFor(const QDate &date)
 {
     LunarDate result;
-    if (!date.isValid() || date.year() < 1900 || date.year() > 2100)
+    if (!date.isValid() || date < kFirstDay || date > kLastDay)
         return result;
 
-    ChineseMessages chinese;
-    const LibraryDay day = ReadLibraryDay(date);
-    if (!day.valid)
-        return result;
+    static std::mutex mutex;
+    static CalendarCache cache;
+    std::lock_guard lock(mutex);
+    const DayInCalendar day = Locate(cache, date);
 
-    result.lunarYear = day.cyclicYear;
-    result.zodiac = day.zodiac;
-    // The library names the first month by its number; the calendar calls it 正月.
-    QString monthName = day.monthName;
-    if (monthName.startsWith(QString::fromUtf8("闰")))
-        monthName.remove(0, 1);
-    if (day.month == 1)
-        monthName = QString::fromUtf8("正");
-    result.lunarMonth = (day.leap ? QString::fromUtf8("闰") : QString()) + monthName
-                        + QString::fromUtf8("月");
-    result.lunarDay = day.dayName;
+    static const char *const stems[10] = {"甲", "乙", "丙", "丁", "戊", "己", "庚", "辛", "壬", "癸"};
+    static const char *const branches[12] = {"子", "丑", "寅", "卯", "辰", "巳", "午", "未", "申", "酉", "戌", "亥"};
+    static const char *const animals[12] = {"鼠", "牛", "虎", "兔", "龙", "蛇", "马", "羊", "猴", "鸡", "狗", "猪"};
+    const int cycle = ((day.cyclicYear - 4) % 60 + 60) % 60;   // 1984 was 甲子
+    result.lunarYear = QString::fromUtf8(stems[cycle % 10]) + QString::fromUtf8(branches[cycle % 12]);
+    result.zodiac = QString::fromUtf8(animals[cycle % 12]);
+    result.lunarMonth = MonthName(day.month);
+    result.lunarDay = DayName(day.day);
     result.weekday = date.dayOfWeek();
 
     QStringList notes;
-    QString festival = FestivalOf(day.month, day.day, day.leap);
-    if (festival.isEmpty() && day.month == 12 && !day.leap && day.day >= 29) {
-        // New Year's Eve is the last day of the twelfth month, whether it has 29 or 30 days.
-        const LibraryDay next = ReadLibraryDay(date.addDays(1));
-        if (next.valid && next.month == 1 && next.day == 1 && !next.leap)
-            festival = QString::fromUtf8("除夕");
+    QString festival = FestivalOf(day.month.number, day.day, day.month.leap);
+    if (festival.isEmpty() && day.month.number == 12 && !day.month.leap && day.day >= 29) {
+        const DayInCalendar next = Locate(cache, date.addDays(1));
+        if (next.day == 1 && next.month.number == 1 && !next.month.leap)
+            festival = QStringLiteral("除夕");
     }
     if (!festival.isEmpty())
         notes << festival;
-    const QStringList holidays = day.holidays.split(QLatin1Char('|'), Qt::SkipEmptyParts);
-    for (const QString &holiday : holidays) {
-        const QString name = holiday.trimmed();
-        if (SolarTermNames().contains(name) && !notes.contains(name))
-            notes << name;
-    }
+    if (day.term >= 0)
+        notes << QString::fromUtf8(lunarephemeris::SolarTermName(day.term));
     result.dayNote = notes.join(QLatin1Char(' '));
     result.valid = true;
     return result;

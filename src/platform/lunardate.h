@@ -16,7 +16,15 @@ struct LunarDate {
     bool valid = false;
 };
 
-/** From the Chinese-calendar library (1900–2100); invalid outside its range. */
+/**
+ * The Chinese calendar date of a Gregorian day, 1900-01-31 (春节 1900) to 2100-12-31, invalid
+ * outside: months begin on the Beijing-time day of the new moon, the month holding 冬至 is 十一月,
+ * and of thirteen months between two 十一月 the first without a principal term is the leap month.
+ * The note gives the traditional festival (none in leap months) and then the solar term of the day.
+ */
 LunarDate LunarDateFor(const QDate &date);
+
+/** True for the name of one of the 24 solar terms, e.g. "清明". */
+bool IsSolarTermName(const QString &text);
 
 } // namespace corvalen

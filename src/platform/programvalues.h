@@ -44,6 +44,10 @@ struct ProgramValues {
     FontRecord documentFont;
     QDateTime dischargeDateTime;
     int stayDays = 0;
+    // The 住院号 of the patient each discharge value was made for (0: none yet), so that the
+    // Western front page never takes another patient's discharge.
+    int dischargeDateTimeFor = 0;
+    int stayDaysFor = 0;
 
     Prompter *prompter = nullptr;
     const Settings *settings = nullptr;

@@ -40,6 +40,19 @@ Prompter::Answer QtPrompter::message(QWidget *parent, const QString &text, const
     case Buttons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
     case Buttons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
     case Buttons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case Buttons::SaveDiscardCancel: {
+        QPushButton *save = box.addButton(QStringLiteral("保存"), QMessageBox::AcceptRole);
+        QPushButton *discard = box.addButton(QStringLiteral("不保存"), QMessageBox::DestructiveRole);
+        QPushButton *cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+        box.setDefaultButton(save);
+        box.setEscapeButton(cancel);
+        box.exec();
+        if (box.clickedButton() == save)
+            return Answer::Save;
+        if (box.clickedButton() == discard)
+            return Answer::Discard;
+        return Answer::Cancel;
+    }
     }
     switch (box.exec()) {
     case QMessageBox::Ok: return Answer::Ok;
@@ -66,6 +79,7 @@ static Prompter::FileAnswer runFileDialog(QWidget *parent, const Prompter::FileD
     fileDialog.setAcceptMode(mode);
     fileDialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
                                                            : QFileDialog::AnyFile);
+    fileDialog.setOption(QFileDialog::DontConfirmOverwrite, !dialog.confirmOverwrite);
     const QStringList filters = Prompter::qtFilters(dialog.filter);
     if (!filters.isEmpty())
         fileDialog.setNameFilters(filters);

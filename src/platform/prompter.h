@@ -16,14 +16,17 @@ namespace corvalen {
 class Prompter {
 public:
     enum class Icon { None, Information, Warning, Critical, Question };
-    enum class Buttons { Ok, OkCancel, YesNo };
-    enum class Answer { Ok, Cancel, Yes, No };
+    /** SaveDiscardCancel: "保存" / "不保存" / "取消", answered Save, Discard or Cancel. */
+    enum class Buttons { Ok, OkCancel, YesNo, SaveDiscardCancel };
+    enum class Answer { Ok, Cancel, Yes, No, Save, Discard };
 
     /** Settings of a file dialog that persist between uses, like one common dialog control. */
     struct FileDialog {
         QString filter;        // "描述(*.ext)|*.ext|…" pairs, as the program writes them
         QString title;
         QString initialFolder; // empty: the dialog's own choice
+        /** A save dialog asks itself before it names an existing file; off where the caller asks. */
+        bool confirmOverwrite = true;
     };
     struct FileAnswer {
         bool accepted = false;

@@ -28,13 +28,6 @@ QPushButton *NavButton(QWidget *parent, const char *text, const char *tip)
     return button;
 }
 
-bool IsSolarTerm(const QString &note)
-{
-    static const QString terms = QString::fromUtf8(
-        "立春雨水惊蛰春分清明谷雨立夏小满芒种夏至小暑大暑立秋处暑白露秋分寒露霜降立冬小雪大雪冬至小寒大寒");
-    return note.size() == 2 && terms.indexOf(note) % 2 == 0;
-}
-
 } // namespace
 
 LunarCalendarWindow::LunarCalendarWindow(QWidget *parent, const QDate &today)
@@ -164,10 +157,12 @@ void LunarCalendarWindow::fillGrid()
         QColor colour = date.month() == m_month ? ordinary : otherMonth;
         if (lunar.valid) {
             if (!lunar.dayNote.isEmpty()) {
-                // A festival comes first in the note; its colour wins over a term's on the same day.
-                second = lunar.dayNote.section(QLatin1Char(' '), 0, 0);
+                // A festival and a solar term on one day are both shown; the festival comes first
+                // in the note and its colour wins.
+                second = lunar.dayNote;
                 if (date.month() == m_month)
-                    colour = IsSolarTerm(second) ? solarTermColour() : festivalColour();
+                    colour = IsSolarTermName(second.section(QLatin1Char(' '), 0, 0)) ? solarTermColour()
+                                                                                      : festivalColour();
             } else if (lunar.lunarDay == QString::fromUtf8("初一")) {
                 second = lunar.lunarMonth;
             } else {

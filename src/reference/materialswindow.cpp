@@ -104,7 +104,12 @@ MaterialsWindow::MaterialsWindow(QWidget *parent, ProgramValues &values)
     const char *const texts[4] = {"现行项目", "", "当前用户", ""};
     for (int part = 0; part < 4; ++part) {
         auto *label = new QLabel(QString::fromUtf8(texts[part]), status);
-        label->setMinimumWidth(widths[part]);
+        // The current topic's part takes what the window leaves: as a minimum its 700 pixels and
+        // the bar's own spacing would hold the window wider than its 976.
+        if (part == 1)
+            label->setMinimumWidth(0);
+        else
+            label->setMinimumWidth(widths[part]);
         status->addWidget(label, part == 1 ? 1 : 0);
         m_statusParts << label;
     }

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QPlainTextEdit;
+class QTableWidget;
 
 namespace corvalen {
 
@@ -13,13 +14,15 @@ namespace corvalen {
  */
 class TextBoxWindow : public QDialog {
 public:
-    enum Option { Plain = 0, GreyBackground = 1, VerticalScrollBar = 2 };
+    /** FitLines: the face's size is chosen so that no line wraps and, without a scroll bar, all show. */
+    enum Option { Plain = 0, GreyBackground = 1, VerticalScrollBar = 2, FitLines = 4 };
 
     TextBoxWindow(QWidget *parent, const QString &title, QSize size, const QString &text, int options);
     QPlainTextEdit *textBox() const { return m_box; }
     QString text() const;
 
 private:
+    void FitFontToLines(QSize size, const QString &text, bool allLinesShow);
     QPlainTextEdit *m_box = nullptr;
 };
 
@@ -41,10 +44,20 @@ public:
     explicit CervicalTypesWindow(QWidget *parent = nullptr);
 };
 
-/** "乙肝两对半结果分析表": the hepatitis B five-marker patterns. */
+/**
+ * "乙肝两对半结果分析表": the hepatitis B five-marker patterns. The tab-separated text is shown as a
+ * real table, so that a long analysis wraps inside its own column.
+ */
 class HepatitisBPanelWindow final : public TextBoxWindow {
 public:
     explicit HepatitisBPanelWindow(QWidget *parent = nullptr);
+    QTableWidget *table() const { return m_table; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QTableWidget *m_table = nullptr;
 };
 
 } // namespace corvalen

@@ -1,5 +1,6 @@
 #include "patientdeletion.h"
 
+#include "patientselection.h"
 #include "prompter.h"
 #include "settings.h"
 
@@ -15,12 +16,14 @@ QString DeletionQuestion(const QString &name)
            + QStringLiteral("病历吗？\r\n\r\n注意：删除后病历不可恢复！");
 }
 
-QStringList DeletePatientRecordFiles(const RecordFileRule &rule, const QString &runDirectory,
-                                     const QString &name, int inpatientNumber)
+QStringList DeletePatientRecordFiles(const RecordFileRule &rule, const RecordKeysRule &keys,
+                                     const QString &runDirectory, const QString &name, int inpatientNumber)
 {
     QStringList kept;
-    for (const char16_t *key : kDeletedRecordKeys) {
-        const QString path = rule(runDirectory, name, inpatientNumber, QString::fromUtf16(key));
+    if (!keys)
+        return kept;
+    for (const QString &key : keys(runDirectory, name, inpatientNumber)) {
+        const QString path = rule(runDirectory, name, inpatientNumber, key);
         if (path.isEmpty() || !QFileInfo::exists(path))
             continue;
         if (!QFile::remove(path))
@@ -58,20 +61,19 @@ void DeleteSelectedRow(PatientCommandContext &context, const PatientDeletionHook
         tell(QStringLiteral("在病人列表中找不到所选病人，病人未删除。\r\n请重新选择病人。"));
         return;
     }
+    // A fresh buffer: a field that cannot be read must not name another patient's files.
+    const PatientInfo read = ReadPatientRow(set);
+    const QString name = read.patientName;
+    const int number = read.inpatientNumber;
     PatientInfo &patient = values.currentPatient;
-    // A fresh name: a field that cannot be read must not name another patient's files.
-    QString name;
-    int number = 0;
-    DbReadText(set, QStringLiteral("姓名"), name);
-    DbReadInt(set, QStringLiteral("住院号"), number);
-    patient.patientName = name;
-    patient.inpatientNumber = number;
-    DbReadInt(set, QStringLiteral("年龄"), patient.patientAge);
-    DbReadText(set, QStringLiteral("住址"), patient.patientAddress);
-    DbReadText(set, QStringLiteral("诊断"), patient.patientDiagnosis);
-    DbReadText(set, QStringLiteral("性别"), patient.patientSex);
-    DbReadDateTime(set, QStringLiteral("入院日期"), patient.admissionDateTime);
-    DbReadInt(set, QStringLiteral("床号"), patient.bedNumber);
+    patient.patientName = read.patientName;
+    patient.inpatientNumber = read.inpatientNumber;
+    patient.patientAge = read.patientAge;
+    patient.patientAddress = read.patientAddress;
+    patient.patientDiagnosis = read.patientDiagnosis;
+    patient.patientSex = read.patientSex;
+    patient.admissionDateTime = read.admissionDateTime;
+    patient.bedNumber = read.bedNumber;
     if (hooks.setNameBox)
         hooks.setNameBox(name);
 
@@ -91,7 +93,8 @@ void DeleteSelectedRow(PatientCommandContext &context, const PatientDeletionHook
         tell(QStringLiteral("病人删除失败"));
         return;
     }
-    const QStringList kept = DeletePatientRecordFiles(hooks.recordFileName, values.runDirectory, name, number);
+    const QStringList kept = DeletePatientRecordFiles(hooks.recordFileName, hooks.recordKeys, values.runDirectory,
+                                                      name, number);
     if (kept.isEmpty())
         tell(QStringLiteral("病人删除成功"));
     else

@@ -103,13 +103,53 @@ void FillComboFromTable(QComboBox *combo, DbConnection &connection, RecordSet &s
     combo->setCurrentIndex(-1);
 }
 
-std::vector<RecordFileMove> PlanRecordFileMoves(const RecordFileRule &rule, const QString &runDirectory,
+QString RecordNameTakenMessage()
+{
+    return QStringLiteral("病历库中已有该姓名和住院号的病历文件，请检查姓名和住院号。");
+}
+
+bool RecordNameTaken(DbConnection &connection, RecordSet &set, const QString &runDirectory,
+                     const RecordKeysRule &keys, const QString &name, int number,
+                     const std::optional<PatientIdentity> &self)
+{
+    const QString text = name + QString::number(number);
+    const bool ownText = self && self->name + QString::number(self->inpatientNumber) == text;
+    if (!ownText && keys && !keys(runDirectory, name, number).isEmpty())
+        return true;
+    DbSetFilter(set, QString());
+    DbSetConnection(set, connection);
+    for (const char16_t *table : {u"在院病人", u"待结病人", u"出院病人"}) {
+        if (DbOpenTable(set, QString::fromUtf16(table)) != 1)
+            continue;
+        DbMoveFirst(set);
+        const int count = recordCount(set);
+        for (int i = 0; i < count; ++i, DbMoveNext(set)) {
+            QString rowName;
+            int rowNumber = 0;
+            if (DbReadText(set, QStringLiteral("姓名"), rowName) != 1
+                || DbReadInt(set, QStringLiteral("住院号"), rowNumber) != 1)
+                continue;
+            if (self && rowNumber == self->inpatientNumber)
+                continue;
+            if (rowName + QString::number(rowNumber) == text) {
+                DbCloseRecordSet(set);
+                return true;
+            }
+        }
+    }
+    DbCloseRecordSet(set);
+    return false;
+}
+
+std::vector<RecordFileMove> PlanRecordFileMoves(const RecordFileRule &rule, const RecordKeysRule &keys,
+                                                const QString &runDirectory,
                                                 const QString &oldName, int oldNumber,
                                                 const QString &newName, int newNumber)
 {
     std::vector<RecordFileMove> moves;
-    for (const char16_t *key : kEditedRecordKeys) {
-        const QString k = QString::fromUtf16(key);
+    if (!keys)
+        return moves;
+    for (const QString &k : keys(runDirectory, oldName, oldNumber)) {
         const QString from = rule(runDirectory, oldName, oldNumber, k);
         if (from.isEmpty() || !QFileInfo::exists(from))
             continue;
@@ -135,6 +175,7 @@ void UndoMoves(const std::vector<RecordFileMove> &moves, std::size_t done)
 
 PatientEditOutcome EditPatient(DbConnection &connection, RecordSet &set, const QString &table,
                                const QString &runDirectory, const RecordFileRule &rule,
+                               const RecordKeysRule &keys,
                                const QString &oldName, int oldNumber, const PatientFields &fields)
 {
     const Criterion byOldNumber = Criterion::equals(QStringLiteral("住院号"), QString::number(oldNumber));
@@ -153,8 +194,12 @@ PatientEditOutcome EditPatient(DbConnection &connection, RecordSet &set, const Q
         }
     }
 
-    const std::vector<RecordFileMove> moves =
-        PlanRecordFileMoves(rule, runDirectory, oldName, oldNumber, fields.name, fields.inpatientNumber);
+    if (RecordNameTaken(connection, set, runDirectory, keys, fields.name, fields.inpatientNumber,
+                        PatientIdentity{oldName, oldNumber}))
+        return {PatientEditResult::NameNumberTaken, {}};
+
+    const std::vector<RecordFileMove> moves = PlanRecordFileMoves(rule, keys, runDirectory, oldName, oldNumber,
+                                                                  fields.name, fields.inpatientNumber);
     for (const RecordFileMove &move : moves) {
         if (move.to.isEmpty()) {
             DbCloseRecordSet(set);
@@ -208,6 +253,8 @@ QString PatientEditMessage(const PatientEditOutcome &outcome)
         return QStringLiteral("在病人列表中找不到该病人，病人信息未修改。\r\n请重新选择病人。");
     case PatientEditResult::DuplicateNumber:
         return QStringLiteral("你输入的住院号与以往重复。\r\n\r\n    请检查后重新输入！");
+    case PatientEditResult::NameNumberTaken:
+        return RecordNameTakenMessage();
     case PatientEditResult::TargetFileTaken:
         return QStringLiteral("病历库中已有病历文件“") + outcome.detail
                + QStringLiteral("”，病历不能改名，病人信息未修改。\r\n请检查姓名和住院号。");

@@ -30,11 +30,12 @@ namespace corvalen {
 using RecordFileRule = std::function<QString(const QString &runDirectory, const QString &patientName,
                                              int inpatientNumber, const QString &key)>;
 
-/** The keys whose record files follow an edit, in the order they are renamed. */
-inline constexpr std::array<const char16_t *, 19> kEditedRecordKeys{
-    u"住院病历", u"病程记录", u"手术记录", u"手术记录2", u"手术记录3", u"术后病程", u"病历讨论",
-    u"病历讨论2", u"病历讨论3", u"出院记录", u"出院证明", u"JOA评分表", u"痹病评分表", u"首页",
-    u"机动1", u"机动2", u"机动3", u"机动4", u"机动5"};
+/**
+ * The keys of a patient's record files that lie in the record library: every key of the record
+ * type catalogue and every numbered copy (the record documents own the catalogue).
+ */
+using RecordKeysRule = std::function<QStringList(const QString &runDirectory, const QString &patientName,
+                                                 int inpatientNumber)>;
 
 /** The controls' texts as typed. */
 struct PatientFieldInput {
@@ -94,6 +95,27 @@ void FillComboFromTable(QComboBox *combo, DbConnection &connection, RecordSet &s
                         const QString &libraryPath, const QString &password, const QString &table,
                         const QString &field);
 
+/** "病历库中已有该姓名和住院号的病历文件，请检查姓名和住院号。" */
+QString RecordNameTakenMessage();
+
+/** A patient as his record files name him: name and inpatient number. */
+struct PatientIdentity {
+    QString name;
+    int inpatientNumber = 0;
+};
+
+/**
+ * Record file names are <姓名><住院号><key> with nothing between, so 张三/123 and 张三1/23 would share
+ * one set of files. True when `name` and `number` give the <姓名><住院号> text of another patient: a
+ * row of any of the three tables (other than `self`'s row, by its number) whose name and number make
+ * the same text, or, unless the text is `self`'s own, record files under it already in the record
+ * library. `self` is the patient an edit changes; a registration has none. `connection` is
+ * connected to 库.mdb by the caller; the record set is closed afterwards.
+ */
+bool RecordNameTaken(DbConnection &connection, RecordSet &set, const QString &runDirectory,
+                     const RecordKeysRule &keys, const QString &name, int number,
+                     const std::optional<PatientIdentity> &self);
+
 /** The patient the main window's list has selected and the state whose list it shows. */
 struct SelectedPatient {
     std::optional<PatientState> shownState; // the state radio that is on
@@ -113,6 +135,7 @@ enum class PatientEditResult {
     NoDatabase,        // 库.mdb could not be opened
     RowNotFound,       // the patient's row is no longer in the shown state's table
     DuplicateNumber,   // another patient holds the new number
+    NameNumberTaken,   // the new name and number would name another patient's record files
     TargetFileTaken,   // a record file's new name is taken; `detail` names it
     RenameFailed,      // a record file could not be renamed; `detail` names it
     WriteFailed,       // the row could not be written
@@ -124,19 +147,21 @@ struct PatientEditOutcome {
 };
 
 /**
- * The record files of the patient under the old name and number that exist, with their names under
- * the new ones; files whose name does not change are left out.
+ * Every record file of the patient under the old name and number (each key `keys` finds), with its
+ * name under the new ones; files whose name does not change are left out.
  */
-std::vector<RecordFileMove> PlanRecordFileMoves(const RecordFileRule &rule, const QString &runDirectory,
+std::vector<RecordFileMove> PlanRecordFileMoves(const RecordFileRule &rule, const RecordKeysRule &keys,
+                                                const QString &runDirectory,
                                                 const QString &oldName, int oldNumber,
                                                 const QString &newName, int newNumber);
 
 /**
- * The edit: the row of `oldNumber` in `table` gets `fields` and the record files of the keys above
+ * The edit: the row of `oldNumber` in `table` gets `fields` and every record file of the patient
  * the new name and number, all or nothing. `connection` is connected to 库.mdb by the caller.
  */
 PatientEditOutcome EditPatient(DbConnection &connection, RecordSet &set, const QString &table,
                                const QString &runDirectory, const RecordFileRule &rule,
+                               const RecordKeysRule &keys,
                                const QString &oldName, int oldNumber, const PatientFields &fields);
 
 /** The message a doctor reads for an outcome. */

@@ -1,5 +1,6 @@
 #include "patienteditwindow.h"
 
+#include "datetext.h"
 #include "patientselection.h"
 #include "prompter.h"
 #include "settings.h"
@@ -62,8 +63,10 @@ void PatientEditWindow::OnPatientEditCreated()
         DbSetFilter(m_recordSet, QString());
         DbSetConnection(m_recordSet, m_connection);
         if (DbOpenTable(m_recordSet, PatientTableName(*selected.shownState)) == 1
-            && DbFind(m_recordSet, Criterion::equals(QStringLiteral("住院号"), selected.numberText)) == 1)
-            ReadPatientRow(m_recordSet, patient);
+            && DbFind(m_recordSet, Criterion::equals(QStringLiteral("住院号"), selected.numberText)) == 1) {
+            patient = ReadPatientRow(m_recordSet);
+            patient.admissionDateText = DatePartText(patient.admissionDateTime);
+        }
         DbCloseRecordSet(m_recordSet);
     }
 
@@ -96,7 +99,8 @@ void PatientEditWindow::OnPatientEditOk()
         outcome.result = PatientEditResult::NoDatabase;
     } else {
         outcome = EditPatient(m_connection, m_recordSet, PatientTableName(*m_hooks.selected.shownState),
-                              m_values.runDirectory, m_hooks.recordFileName, old.patientName,
+                              m_values.runDirectory, m_hooks.recordFileName, m_hooks.recordKeys,
+                              old.patientName,
                               old.inpatientNumber, *fields);
     }
 

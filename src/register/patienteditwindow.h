@@ -17,6 +17,8 @@ struct PatientEditHooks {
     SelectedPatient selected;
     /** The record files' path rule. */
     RecordFileRule recordFileName;
+    /** The keys of the patient's record files in the record library. */
+    RecordKeysRule recordKeys;
     /** Runs the list command of the state radio that is on (nothing when none is on). */
     std::function<void()> refreshShownList;
 };

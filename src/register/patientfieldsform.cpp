@@ -1,5 +1,7 @@
 #include "patientfieldsform.h"
 
+#include "textfit.h"
+
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLabel>
@@ -22,15 +24,16 @@ template <typename W> W *Place(W *widget, const QString &name, int x, int y, int
     return Place(widget, name, QRect(x, y, w, h));
 }
 
-void Label(QWidget *parent, const QString &text, const QRect &rect)
+QLabel *Label(QWidget *parent, const QString &text, const QRect &rect)
 {
     auto *label = new QLabel(text, parent);
     label->setGeometry(rect);
+    return label;
 }
 
-void Label(QWidget *parent, const QString &text, int x, int y, int w = 72)
+QLabel *Label(QWidget *parent, const QString &text, int x, int y, int w = 72)
 {
-    Label(parent, text, QRect(x, y, w, 20));
+    return Label(parent, text, QRect(x, y, w, 20));
 }
 
 } // namespace
@@ -63,7 +66,7 @@ PatientFieldsForm::PatientFieldsForm(QWidget *parent, const PatientFieldsPlaces 
     admission = Place(new QDateTimeEdit(parent), QStringLiteral("日期框1"), 80, 128, 128, 20);
     admission->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm"));
     admission->setCalendarPopup(true);
-    Label(parent, QStringLiteral("主管医生"), 216, 128, 64);
+    m_doctorLabel = Label(parent, QStringLiteral("主管医生"), 216, 128, 64);
     doctor = Place(new QComboBox(parent), QStringLiteral("组合框3"), places.doctor);
     doctor->setEditable(true);
 
@@ -74,6 +77,27 @@ PatientFieldsForm::PatientFieldsForm(QWidget *parent, const PatientFieldsPlaces 
     diagnosis->setEditable(true);
     ok = Place(new QPushButton(places.okText, parent), QStringLiteral("登记按钮"), 288, 216, 56, 24);
     ok->setAutoDefault(false);
+
+    m_doctorDesign = places.doctor;
+    QObject::connect(doctor, &QComboBox::editTextChanged, parent, [this] { FitToTexts(); });
+    FitToTexts();
+}
+
+void PatientFieldsForm::FitToTexts()
+{
+    // The form's 128 pixels were made for another face: the date box takes the width its date and
+    // time need, and the doctor's label and box move along within the window.
+    admission->resize(std::max(128, admission->sizeHint().width()), admission->height());
+    const int labelLeft = std::max(216, admission->geometry().right() + 5);
+    m_doctorLabel->move(labelLeft, m_doctorLabel->y());
+    const int doctorLeft = std::max(m_doctorDesign.x(), m_doctorLabel->geometry().right() + 1);
+    const QWidget *window = doctor->parentWidget();
+    const int room = std::max(window->width(), 368) - 6 - doctorLeft;
+    const int wanted = std::max(m_doctorDesign.width(),
+                                ComboWidthForItems(*doctor, {doctor->currentText()}));
+    doctor->setGeometry(doctorLeft, m_doctorDesign.y(), std::min(wanted, room), m_doctorDesign.height());
+    FitComboListToItems(*doctor);
+    FitComboListToItems(*diagnosis);
 }
 
 PatientFieldInput PatientFieldsForm::Input() const
@@ -98,6 +122,7 @@ void PatientFieldsForm::FillLists(DbConnection &connection, RecordSet &set, cons
                        QStringLiteral("医生姓名"));
     FillComboFromTable(diagnosis, connection, set, libraryPath, password, QStringLiteral("疾病名称"),
                        QStringLiteral("疾病名称"));
+    FitToTexts();
 }
 
 } // namespace corvalen

@@ -52,6 +52,13 @@ public:
     QLineEdit *address = nullptr;       // 编辑框4
     QComboBox *diagnosis = nullptr;     // 组合框1
     QPushButton *ok = nullptr;          // 登记按钮
+
+    /** The date box and the doctor box as wide as their texts, the doctor's label moving along. */
+    void FitToTexts();
+
+private:
+    QLabel *m_doctorLabel = nullptr;
+    QRect m_doctorDesign;
 };
 
 } // namespace corvalen

@@ -137,6 +137,11 @@ void PatientRegisterWindow::OnPatientRegisterOk()
         return;
     }
     const std::optional<PatientFields> fields = CheckPatientFields(input);
+    if (fields && RecordNameTaken(m_connection, m_recordSet, m_values.runDirectory, m_hooks.recordKeys,
+                                  fields->name, fields->inpatientNumber, std::nullopt)) {
+        tell(RecordNameTakenMessage());
+        return;
+    }
     bool stored = false;
     if (fields && DbOpenTable(m_recordSet, QStringLiteral("在院病人")) == 1) {
         DbTransaction transaction(m_connection);

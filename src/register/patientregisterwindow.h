@@ -31,6 +31,8 @@ struct AdmissionRecordFill {
 struct PatientRegisterHooks {
     /** Writes the admission record; false with a reason when it could not be written. */
     std::function<bool(const AdmissionRecordFill &, QString *error)> writeAdmissionRecord;
+    /** The keys of a patient's record files in the record library. */
+    RecordKeysRule recordKeys;
     /** Checks "在院" and shows the in-hospital list. */
     std::function<void()> showInHospitalPatients;
     /** useWesternAdmissionFormat: read at every registration, kept when 修改 cannot be read. */
@@ -43,7 +45,8 @@ bool IsRecordFileNamePart(const QString &name);
 /**
  * The registration window "病史采集": the new inpatient's general data, checked and stored as one
  * row of `在院病人`, and the patient's admission record. Registration is all-or-nothing: the number
- * must be new in all three patient tables and every field valid (住院号 a whole number above 0,
+ * must be new in all three patient tables, the name and number must not name another patient's
+ * record files (RecordNameTaken), and every field valid (住院号 a whole number above 0,
  * 年龄 and 床号 whole numbers not below 0, a name that can name a file); the row is written inside
  * one transaction, so a refused or failed registration stores nothing. The window stays open until
  * a registration succeeds.

@@ -21,8 +21,9 @@ bool EditingRightsAllow(bool dischargedShown, const ProgramValues &values)
                               values.currentPatient.attendingDoctor, values.currentUserName);
 }
 
-void ReadPatientRow(const RecordSet &set, PatientInfo &patient)
+PatientInfo ReadPatientRow(const RecordSet &set)
 {
+    PatientInfo patient;
     DbReadText(set, QStringLiteral("姓名"), patient.patientName);
     DbReadInt(set, QStringLiteral("住院号"), patient.inpatientNumber);
     DbReadInt(set, QStringLiteral("年龄"), patient.patientAge);
@@ -32,6 +33,7 @@ void ReadPatientRow(const RecordSet &set, PatientInfo &patient)
     DbReadDateTime(set, QStringLiteral("入院日期"), patient.admissionDateTime);
     DbReadInt(set, QStringLiteral("床号"), patient.bedNumber);
     DbReadText(set, QStringLiteral("主管医生"), patient.attendingDoctor);
+    return patient;
 }
 
 QString PatientInfoText(const PatientInfo &patient)

@@ -26,9 +26,10 @@ bool EditingRightsAllow(bool dischargedShown, const ProgramValues &values);
 
 /**
  * Reads 姓名, 住院号, 年龄, 住址, 诊断, 性别, 入院日期, 床号 and 主管医生 of the current record into
- * `patient`; a field that cannot be read leaves its value as it was. admissionDateText is not set.
+ * a fresh patient: a field that cannot be read stays empty (0, no date), so no value of another
+ * patient can pass into this one. admissionDateText is not set.
  */
-void ReadPatientRow(const RecordSet &set, PatientInfo &patient);
+PatientInfo ReadPatientRow(const RecordSet &set);
 
 /** The information box text: the patient's details under their labels, lines joined with \r\n. */
 QString PatientInfoText(const PatientInfo &patient);

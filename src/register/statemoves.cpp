@@ -74,9 +74,7 @@ MoveResult MovePatientRow(DbConnection &connection, RecordSet &set, PatientState
         DbCloseRecordSet(set);
         return MoveResult::NotFound;
     }
-    // A fresh buffer: a field that cannot be read must not carry another patient's value along.
-    PatientInfo row;
-    ReadPatientRow(set, row);
+    const PatientInfo row = ReadPatientRow(set);
     DbCloseRecordSet(set);
 
     const QString number = QString::number(row.inpatientNumber);

@@ -53,8 +53,9 @@ void InstallDocumentCommands(MainWindow &window, ProgramValues &values)
     };
     context.fileDialog = fileDialog;
     const QString sampleFolder = QDir(values.path(QStringLiteral("模板库"))).canonicalPath();
-    context.mayWriteTo = [&window, sampleFolder](const QString &path) {
-        if (!window.sampleCaseMode() || sampleFolder.isEmpty())
+    // The sample cases are refused as a target in every layout, not only while they are shown.
+    context.mayWriteTo = [sampleFolder](const QString &path) {
+        if (sampleFolder.isEmpty())
             return true;
         const QString folder = QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
         return folder != sampleFolder && !folder.startsWith(sampleFolder + QLatin1Char('/'));

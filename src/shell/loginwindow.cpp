@@ -1,5 +1,7 @@
 #include "loginwindow.h"
 
+#include "databasecheck.h"
+#include "passwordbox.h"
 #include "passwords.h"
 #include "prompter.h"
 #include "settings.h"
@@ -9,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLinearGradient>
@@ -36,6 +39,20 @@ void setTextColour(QWidget *widget, const QColor &colour)
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Text, colour);
     widget->setPalette(palette);
+}
+
+void setPlaceholderColour(QWidget *widget, const QColor &colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::PlaceholderText, colour);
+    widget->setPalette(palette);
+}
+
+/** A key press that changes the text of a line edit (typing, deleting, pasting). */
+bool editsText(const QKeyEvent *key)
+{
+    return !key->text().isEmpty() || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete
+           || key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Cut);
 }
 
 } // namespace
@@ -139,8 +156,9 @@ void LoginWindow::buildControls()
     m_passwordBox = new QLineEdit(this);
     m_passwordBox->setObjectName(QStringLiteral("编辑框1"));
     m_passwordBox->setGeometry(182, 256, 96, 21);
-    m_passwordBox->setText(passwordBoxPlaceholder());
+    MakePasswordBox(m_passwordBox, passwordBoxPlaceholder());
     setTextColour(m_passwordBox, lightGrey());
+    setPlaceholderColour(m_passwordBox, lightGrey());
 
     m_rememberBox = new QCheckBox(this);
     m_rememberBox->setObjectName(QStringLiteral("选择框1"));
@@ -176,6 +194,11 @@ void LoginWindow::buildControls()
     m_passwordBox->installEventFilter(this);
 
     connect(m_userBox, &QComboBox::activated, this, [this](int) { OnLoginUserSelected(); });
+    // The remember box speaks for the user now in the box, chosen or typed, never for the one before.
+    connect(m_userBox, &QComboBox::editTextChanged, this, [this](const QString &name) {
+        if (!m_fillingUserList)
+            showRememberFlagOf(name);
+    });
     // Typing replaces whatever the box showed, the remembered-password mask included.
     connect(m_passwordBox, &QLineEdit::textEdited, this, [this] { m_maskShown = false; });
     connect(m_passwordBox, &QLineEdit::returnPressed, this, &LoginWindow::OnLoginOk);
@@ -210,6 +233,7 @@ void LoginWindow::OnLoginWindowCreated()
 
     // Filling the list must not replace what the box shows.
     const QString shown = m_userBox->currentText();
+    m_fillingUserList = true;
     m_userBox->clear();
     DbMoveFirst(m_记录集);
     DbSkip(m_记录集, 1);
@@ -224,6 +248,7 @@ void LoginWindow::OnLoginWindowCreated()
     DbEndListRead(m_数据库连接, 4);
     m_userBox->setCurrentIndex(-1);
     m_userBox->setEditText(shown);
+    m_fillingUserList = false;
 
     DbMoveFirst(m_记录集);
     if (DbFind(m_记录集, Criterion::equals(kUserField, kLastUserRow), 1) != 1)
@@ -237,18 +262,44 @@ void LoginWindow::OnLoginWindowCreated()
 
     m_userBox->setEditText(m_lastUserName);
     showPasswordOf(m_lastUserName);
-    // The remember box starts as the last user left it, so that signing in again keeps his choice.
-    m_rememberBox->setChecked(m_maskShown);
+}
+
+bool LoginWindow::findUser(const QString &typed, QString *storedName)
+{
+    // The name as typed first (it may be an old name with a space of its own), then trimmed.
+    for (const QString &name : {typed, typed.trimmed()}) {
+        if (name == kLastUserRow)
+            return false;
+        DbMoveFirst(m_记录集);
+        if (DbFind(m_记录集, Criterion::equals(kUserField, name), 1) == 1) {
+            if (storedName)
+                *storedName = name;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool LoginWindow::storedRememberFlag(const QString &userName)
+{
+    bool flag = false;
+    if (findUser(userName))
+        DbReadBool(m_记录集, kRememberField, flag);
+    return flag;
+}
+
+void LoginWindow::showRememberFlagOf(const QString &userName)
+{
+    m_rememberBox->setChecked(storedRememberFlag(userName));
 }
 
 void LoginWindow::showPasswordOf(const QString &userName)
 {
-    DbMoveFirst(m_记录集);
-    const bool found = userName != kLastUserRow
-                       && DbFind(m_记录集, Criterion::equals(kUserField, userName), 1) == 1;
+    const bool found = findUser(userName);
     m_rememberPasswordFlag = false;
     if (found)
         DbReadBool(m_记录集, kRememberField, m_rememberPasswordFlag);
+    m_rememberBox->setChecked(m_rememberPasswordFlag);
     if (found && m_rememberPasswordFlag) {
         QString storedHash;
         DbReadText(m_记录集, kPasswordField, storedHash);
@@ -261,8 +312,8 @@ void LoginWindow::showPasswordOf(const QString &userName)
 
 void LoginWindow::showRememberedMask(const QString &userName, const QString &storedHash)
 {
+    EmptyPasswordBox(m_passwordBox);
     m_passwordBox->setText(kRememberedMask);
-    m_passwordBox->setEchoMode(QLineEdit::Password);
     m_maskShown = true;
     m_maskedUser = userName;
     m_maskedHash = storedHash;
@@ -270,7 +321,8 @@ void LoginWindow::showRememberedMask(const QString &userName, const QString &sto
 
 void LoginWindow::showPasswordPlaceholder()
 {
-    m_passwordBox->setText(passwordBoxPlaceholder());
+    // Empty, the box shows its design text as a placeholder, in light grey.
+    EmptyPasswordBox(m_passwordBox);
     setTextColour(m_passwordBox, lightGrey());
     m_maskShown = false;
     m_maskedUser.clear();
@@ -285,9 +337,8 @@ void LoginWindow::OnLoginUserBoxPressed()
 
 void LoginWindow::OnLoginPasswordBoxPressed()
 {
-    m_passwordBox->clear();
+    EmptyPasswordBox(m_passwordBox);
     setTextColour(m_passwordBox, Qt::black);
-    m_passwordBox->setEchoMode(QLineEdit::Password);
     m_maskShown = false;
 }
 
@@ -310,40 +361,60 @@ void LoginWindow::OnLoginOk()
     Prompter &prompter = *m_values.prompter;
     connectTable();
 
-    const QString userName = m_userBox->currentText();
-    DbMoveFirst(m_记录集);
+    // Whatever the outcome, what was typed does not stay in the box.
+    struct EmptyOnExit {
+        LoginWindow &window;
+        ~EmptyOnExit()
+        {
+            EmptyPasswordBox(window.m_passwordBox);
+            window.m_maskShown = false;
+        }
+    } emptyOnExit{*this};
+
+    QString userName;
     // The last-user row has no password; it is never a user one can sign in as.
-    const bool found = userName != kLastUserRow
-                       && DbFind(m_记录集, Criterion::equals(kUserField, userName), 1) == 1;
-    if (!found) {
+    if (!findUser(m_userBox->currentText(), &userName)) {
         prompter.message(this, QStringLiteral("用户名错误。"));
         return;
     }
 
     QString storedHash;
     QString level;
+    bool storedFlag = false;
     DbReadText(m_记录集, kPasswordField, storedHash);
     DbReadText(m_记录集, kLevelField, level);
+    DbReadBool(m_记录集, kRememberField, storedFlag);
     m_values.userPassword = storedHash;
     if (!signInAccepted(userName, storedHash)) {
         prompter.message(this, QStringLiteral("用户名或密码错误！"));
         return;
     }
     m_values.userLevel = level;
-    // What was typed has served; it does not stay in the window behind the main window.
-    m_passwordBox->clear();
-    m_maskShown = false;
 
-    DbWriteBool(m_记录集, kRememberField, m_rememberBox->isChecked());
-    DbUpdate(m_记录集);
+    // Only what changes is written, so a run directory that cannot be written still signs in.
+    bool stored = true;
+    const bool remember = m_rememberBox->isChecked();
+    if (remember != storedFlag)
+        stored = DbWriteBool(m_记录集, kRememberField, remember) == 1 && DbUpdate(m_记录集) == 1;
+    if (!stored)
+        connectTable(); // drops the write that could not be stored, which would block every move
 
     DbMoveFirst(m_记录集);
     if (DbFind(m_记录集, Criterion::equals(kUserField, kLastUserRow), 1) == 1) {
-        DbWriteText(m_记录集, kLevelField, userName);
-        DbUpdate(m_记录集);
+        QString lastUser;
+        DbReadText(m_记录集, kLevelField, lastUser);
+        if (lastUser != userName) {
+            const bool written = DbWriteText(m_记录集, kLevelField, userName) == 1 && DbUpdate(m_记录集) == 1;
+            if (!written)
+                connectTable();
+            stored = stored && written;
+        }
     } else {
         prompter.message(this, QStringLiteral("查找失败。"));
     }
+    if (!stored)
+        prompter.message(this, QStringLiteral("mbk.mdb 无法写入（文件或程序目录可能是只读的）：这次登录的"
+                                              "“记住密码”和上次登录的用户没有保存。"));
 
     m_values.currentUserName = userName;
     DbMoveFirst(m_记录集);
@@ -353,6 +424,34 @@ void LoginWindow::OnLoginOk()
         m_openMainWindow(m_values, *this);
     else
         close();
+}
+
+QString LoginWindow::databasesThatDoNotOpen() const
+{
+    struct File {
+        QString name;
+        QString table;
+    };
+    const File files[] = {{QStringLiteral("mbk.mdb"), kUserTable}, {QStringLiteral("库.mdb"), QStringLiteral("备份")}};
+    QStringList lines;
+    for (const File &file : files) {
+        const QString path = m_values.path(file.name);
+        const QString problem = DatabaseOpenProblem(path, databasePassword(), file.table);
+        if (!problem.isEmpty())
+            lines << QStringLiteral("%1（%2）：%3").arg(file.name, path, problem);
+    }
+    if (lines.isEmpty())
+        return QString();
+    return QStringLiteral("数据库文件打不开：\r\n\r\n") + lines.join(QStringLiteral("\r\n"))
+           + QStringLiteral("\r\n\r\n这些文件能打开之前，程序不能正常使用。请检查设置.ini 中的数据库密码"
+                            "（database/password）和这些文件本身，见说明文件中“数据库文件打不开时”一节。");
+}
+
+void LoginWindow::reportDatabasesThatDoNotOpen()
+{
+    const QString text = databasesThatDoNotOpen();
+    if (!text.isEmpty())
+        m_values.prompter->message(this, text);
 }
 
 void LoginWindow::readOrAskHospitalName()
@@ -393,6 +492,13 @@ void LoginWindow::OnLoginRegisterUser()
 
 bool LoginWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    // Typing while the remembered-password mask shows replaces it whole, however the box got the
+    // focus: the mask is never part of a typed password.
+    if (watched == m_passwordBox && m_maskShown && event->type() == QEvent::KeyPress
+        && editsText(static_cast<QKeyEvent *>(event))) {
+        EmptyPasswordBox(m_passwordBox);
+        m_maskShown = false;
+    }
     if (event->type() == QEvent::MouseButtonPress
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         if (watched == m_passwordBox)

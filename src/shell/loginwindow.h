@@ -24,7 +24,11 @@ namespace corvalen {
  * Passwords are checked only against their stored hashes. A remembered password is never stored:
  * the password box shows a fixed mask, and a sign-in with the mask untouched is accepted for the
  * user it was shown for as long as that user's stored hash is the one read when the mask was put
- * in. Pressing into the box or typing drops the mask, and the password must be typed.
+ * in. Pressing into the box or typing drops the mask, and the password must be typed. The box is
+ * in password entry from its creation; "用户密码" is its placeholder while it is empty, and it is
+ * emptied after every sign-in attempt. The remember box always shows the stored flag of the name
+ * now in the user box; a sign-in writes the flag and the last-user row only when they change, so
+ * a file that cannot be written still lets users sign in.
  *
  * The window holds its connection and record set open on `用户` from its creation. After a
  * successful sign-in it calls `openMainWindow`, whose contract is: create the main window, close
@@ -55,6 +59,14 @@ public:
     void OnLoginCancel();
     void OnLoginRegisterUser();
 
+    /**
+     * The start-time check of mbk.mdb and 库.mdb: one message naming each file that exists or is
+     * expected but does not open, with the reason; nothing when both open. Called once at start.
+     */
+    void reportDatabasesThatDoNotOpen();
+    /** The text of that message, empty when both files open. */
+    QString databasesThatDoNotOpen() const;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -62,6 +74,9 @@ protected:
 private:
     void buildControls();
     void connectTable();
+    bool findUser(const QString &typed, QString *storedName = nullptr);
+    bool storedRememberFlag(const QString &userName);
+    void showRememberFlagOf(const QString &userName);
     void showPasswordOf(const QString &userName);
     void showRememberedMask(const QString &userName, const QString &storedHash);
     void showPasswordPlaceholder();
@@ -77,6 +92,7 @@ private:
 
     QString m_lastUserName;
     bool m_rememberPasswordFlag = false;
+    bool m_fillingUserList = false;
 
     // The remembered-password mask: for whom it was put in and the hash it stands for.
     bool m_maskShown = false;

@@ -6,6 +6,7 @@
 #include "documentcomponent.h"
 #include "ewddocument.h"
 #include "ewdformat.h"
+#include "leaverecord.h"
 #include "lunardate.h"
 #include "patientselection.h"
 #include "prompter.h"
@@ -19,6 +20,7 @@
 #include "settings.h"
 #include "statusbar.h"
 #include "templatemode.h"
+#include "textfit.h"
 #include "toolbar.h"
 #include "useradminwindow.h"
 
@@ -26,6 +28,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
@@ -47,6 +50,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeView>
 
@@ -73,14 +77,19 @@ protected:
         if (!(event->buttons() & Qt::LeftButton) || !parentWidget())
             return;
         const int x = mapToParent(event->position().toPoint()).x() - m_grab;
-        move(std::clamp(x, 60, std::max(60, parentWidget()->width() - 200)), y());
+        move(std::clamp(x, m_minimum, std::max(m_minimum, parentWidget()->width() - 200)), y());
         if (m_moved)
             m_moved();
     }
 
+public:
+    /** The left panel's controls end here: the bar is never dragged over them. */
+    void setMinimum(int minimum) { m_minimum = minimum; }
+
 private:
     std::function<void()> m_moved;
     int m_grab = 0;
+    int m_minimum = 60;
 };
 
 /**
@@ -255,7 +264,14 @@ void MainWindow::CreateControls()
 
     m_tabs = new RecordTabRow(c);
     m_tabs->setGeometry(184, 30, 96, 42);
-    connect(m_tabs, &RecordTabRow::recordTabChanged, this, [this] { OnRecordTabChanged(); });
+    connect(m_tabs, &RecordTabRow::recordTabChanged, this, [this](int chosen) {
+        // Asked on the tab the record belongs to, so that 保存 writes it under its own key.
+        m_tabs->SetCurrentTabQuietly(m_tabs->previousTab());
+        if (!MayLeaveShownRecord())
+            return;
+        m_tabs->SetCurrentTabQuietly(chosen);
+        OnRecordTabChanged();
+    });
 
     m_document = new doc::DocumentComponent(m_values.prompter, c);
     Place(m_document, QStringLiteral("办公组件1"), 184, 66, 560, 320);
@@ -348,6 +364,16 @@ void MainWindow::CreateControls()
     connect(m_clock, &QTimer::timeout, this, &MainWindow::OnMainClockTick);
     m_clock->start();
 
+    // What stands beside the toolbar and the tab row, and the texts that size the left panel's
+    // boxes, change outside a resize: the layout follows them.
+    for (QWidget *w : std::initializer_list<QWidget *>{m_zoomCombo, m_prescriptionCombo, m_tabs,
+                                                       m_sampleLeave, m_document,
+                                                       m_loadTemplateButton, m_saveTemplateButton,
+                                                       m_deleteButton})
+        w->installEventFilter(this);
+    connect(m_infoBox, &QPlainTextEdit::textChanged, this, &MainWindow::OnMainWindowResized);
+    connect(m_doctorCombo, &QComboBox::editTextChanged, this, &MainWindow::OnMainWindowResized);
+
     // Controls that stand over others at design time stay above them.
     m_doctorCombo->raise();
     m_zoomCombo->raise();
@@ -361,15 +387,32 @@ void MainWindow::CreateControls()
     connect(m_inHospitalRadio, &QRadioButton::clicked, this, &MainWindow::OnShowInHospitalPatients);
     connect(m_pendingRadio, &QRadioButton::clicked, this, &MainWindow::OnShowPendingPatients);
     connect(m_dischargedRadio, &QRadioButton::clicked, this, &MainWindow::OnShowDischargedPatients);
-    connect(m_patientTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &current) {
-                if (!m_filling && current.isValid())
-                    OnPatientSelected();
+    // Only the user's choice opens a patient: selecting a row does, while a current row alone does
+    // not (after a refill the tree makes its first row current when it next gets the focus). The
+    // refilled list keeps no current row, so that the focus cannot choose one either. A pick
+    // replaces the shown record: asked first, and a cancelled pick shows the old row again.
+    connect(m_patientTree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection &selected, const QItemSelection &deselected) {
+                if (m_filling || selected.isEmpty())
+                    return;
+                if (!MayLeaveShownRecord()) {
+                    RestoreTreeRow(m_patientTree,
+                                   deselected.isEmpty() ? QModelIndex() : deselected.indexes().first());
+                    return;
+                }
+                OnPatientSelected();
             });
+    connect(m_listModel, &QAbstractItemModel::modelReset, m_patientTree,
+            [this] { m_patientTree->setCurrentIndex({}); });
     connect(m_sampleTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &current) {
-                if (!m_filling && current.isValid())
-                    OnSampleCaseTreeItemSelected();
+            [this](const QModelIndex &current, const QModelIndex &previous) {
+                if (m_filling || !current.isValid())
+                    return;
+                if (!MayLeaveShownRecord()) {
+                    RestoreTreeRow(m_sampleTree, previous);
+                    return;
+                }
+                OnSampleCaseTreeItemSelected();
             });
     connect(m_allTemplatesRadio, &QRadioButton::clicked, this,
             &MainWindow::OnAllTemplatesRadioClicked);
@@ -630,6 +673,7 @@ void MainWindow::OnMainWindowCreated()
     m_doctorCombo->setEditText(m_values.currentUserName);
     ApplyRecordTypeConfiguration();
     noteFailure();
+    RememberListControls();
     OnMainClockTick();
     if (m_values.prompter)
         for (const QString &message : failures)
@@ -669,6 +713,10 @@ void MainWindow::showEvent(QShowEvent *event)
 
 void MainWindow::OnMainWindowResized()
 {
+    // Moving a control below sends events that bring the layout back here; one pass is enough.
+    if (m_layingOut || !m_central)
+        return;
+    m_layingOut = true;
     // The formulas count in the ward's window: W its width, CH the client area below the menu bar
     // and WH the window's height with its title bar, menu bar and borders, which the form made
     // 55 pixels higher than the client area (758 against 703). Taking WH from the client area keeps
@@ -676,27 +724,201 @@ void MainWindow::OnMainWindowResized()
     const int W = width();
     const int CH = m_central->height();
     const int WH = CH + kDesignNonClientHeight;
-    const int S = m_splitter->x();
     const int H = CH - m_statusBar->height() - m_toolbar->height();
     // A window smaller than the layout allows gives controls no negative sizes.
     const auto nn = [](int v) { return std::max(v, 0); };
 
+    LayOutPatientPanel(m_splitter->x(), H);
+    const int S = m_splitter->x();
     m_numberList->setGeometry(m_numberList->x(), m_numberList->y(), nn(S), nn(H));
-    m_patientTree->setGeometry(m_patientTree->x(), m_patientTree->y(), m_patientTree->width(),
-                               nn(H - 240));
     m_document->setGeometry(S + 6, m_document->y(), nn(W - S - 14), nn(H - 46));
-    m_splitter->setGeometry(m_splitter->x(), m_splitter->y(), m_splitter->width(), nn(H + 3));
+    // The bar ends where the document area begins (S + 6), not under it.
+    m_splitter->setGeometry(m_splitter->x(), m_splitter->y(), 6, nn(H + 3));
     m_statusBar->setGeometry(m_statusBar->x(), WH - 75, nn(W - 10), m_statusBar->height());
-    m_statusBar->setPartWidth(5, nn(W - 750));
+    FitStatusBarParts(nn(W - 10), nn(W - 750));
     m_toolbar->setGeometry(m_toolbar->x(), m_toolbar->y(), nn(W - 2), m_toolbar->height());
-    m_infoBox->setGeometry(m_infoBox->x(), H - 140, m_infoBox->width(), 167);
-    m_tabs->setGeometry(m_tabs->x(), m_tabs->y(), nn(W - S - 14), m_tabs->height());
-    m_deleteButton->move(W - 80, m_deleteButton->y());
-    m_saveTemplateButton->move(W - 166, m_saveTemplateButton->y());
-    m_loadTemplateButton->move(W - 232, m_loadTemplateButton->y());
-    m_sampleGroup->resize(m_sampleGroup->width(), nn(CH - 46));
-    m_sampleTree->resize(m_sampleTree->width(), nn(CH - 290));
-    m_sampleLabel9->move(m_sampleLabel9->x(), CH - 200);
+    LayOutDocumentBar(W, S);
+    LayOutSamplePanel(S, CH);
+    // The template layout's tall caption ends above the status bar in a low window.
+    m_templateCaption->resize(m_templateCaption->width(),
+                              std::clamp(m_statusBar->y() - 4 - m_templateCaption->y(), 0, 288));
+    m_layingOut = false;
+}
+
+void MainWindow::LayOutPatientPanel(int S, int H)
+{
+    // The form's widths were made for another face: a control keeps its width where its text fits
+    // and takes the width of its text where it does not, the next control moving along.
+    const auto fit = [](QWidget *w, int x, int y, int designWidth, int designHeight) {
+        const QSize hint = w->sizeHint();
+        w->setGeometry(x, y, std::max(designWidth, hint.width()), std::max(designHeight, hint.height()));
+        return x + w->width();
+    };
+    m_wholeDepartment->setGeometry(8, 32, m_wholeDepartment->sizeHint().width(), 24);
+    const int comboLeft = std::max(104, m_wholeDepartment->geometry().right() + 3);
+    m_doctorCombo->setGeometry(comboLeft, 34,
+                               std::max(64, ComboWidthForItems(*m_doctorCombo,
+                                                               {m_doctorCombo->currentText()})),
+                               22);
+    FitComboListToItems(*m_doctorCombo);
+    int radioRight = fit(m_inHospitalRadio, 8, 56, 56, 16);
+    radioRight = fit(m_pendingRadio, std::max(64, radioRight), 56, 56, 16);
+    radioRight = fit(m_dischargedRadio, std::max(120, radioRight), 56, 56, 16);
+    // The splitter never stands over the panel's own controls: where their texts need more room
+    // than the form's 176 pixels, the list side widens.
+    const int minimum = std::max({radioRight, m_doctorCombo->geometry().right() + 1, 60});
+    static_cast<SplitterBar *>(m_splitter)->setMinimum(minimum);
+    if (m_splitter->x() < minimum)
+        m_splitter->move(minimum, m_splitter->y());
+    S = m_splitter->x();
+
+    // Caption and count share one line above the list; the count holds a six-digit ward.
+    const QFontMetrics metrics = m_countLabel->fontMetrics();
+    const int labelHeight = std::max(16, metrics.height());
+    const int labelTop = 96 - labelHeight;
+    m_listCaption->setGeometry(8, labelTop, m_listCaption->sizeHint().width(), labelHeight);
+    const int countLeft = m_listCaption->geometry().right() + 3;
+    const int countWidth = std::max({80, m_countLabel->sizeHint().width(),
+                                     metrics.horizontalAdvance(PatientCountText(PatientState::Discharged,
+                                                                                100000))
+                                         + 2 * m_countLabel->frameWidth() + 2});
+    m_countLabel->setGeometry(countLeft, labelTop, countWidth, labelHeight);
+
+    // The information box grows upwards until the whole patient text shows, the list giving up
+    // the room; its foot stays where the formula puts it, just above the status bar.
+    const int infoWidth = std::max(S - 2, 0);
+    const int infoBottom = H - 140 + 167;
+    const int infoHeight = std::max(
+        167, TextBoxHeightFor(m_infoBox->font(),
+                              m_infoBox->toPlainText().replace(QStringLiteral("\r\n"),
+                                                               QStringLiteral("\n")),
+                              // measured as if a scroll bar stood beside the text, so that
+                              // none is needed
+                              infoWidth - m_infoBox->style()->pixelMetric(QStyle::PM_ScrollBarExtent),
+                              m_infoBox->frameWidth(),
+                              int(m_infoBox->document()->documentMargin())));
+    m_infoBox->setGeometry(2, infoBottom - infoHeight, infoWidth, infoHeight);
+    const int treeBottom = std::min(96 + H - 240, m_infoBox->y() - 4);
+    m_patientTree->setGeometry(0, m_patientTree->y(), std::max(S, 0),
+                               std::max(treeBottom - m_patientTree->y(), 0));
+}
+
+void MainWindow::LayOutDocumentBar(int W, int S)
+{
+    // The super buttons keep the formulas' right edges and gaps; a caption wider than its button
+    // widens it to the left.
+    const auto widthOf = [](QPushButton *b, int design) { return std::max(design, ButtonWidthFor(*b)); };
+    const int deleteWidth = widthOf(m_deleteButton, 40);
+    const int saveWidth = widthOf(m_saveTemplateButton, 72);
+    const int loadWidth = widthOf(m_loadTemplateButton, 64);
+    const int deleteLeft = W - 40 - deleteWidth;
+    const int saveLeft = deleteLeft - 14 - saveWidth;
+    const int loadLeft = saveLeft - 2 - loadWidth;
+    m_deleteButton->setGeometry(deleteLeft, m_deleteButton->y(), deleteWidth, 23);
+    m_saveTemplateButton->setGeometry(saveLeft, m_saveTemplateButton->y(), saveWidth, 23);
+    m_loadTemplateButton->setGeometry(loadLeft, m_loadTemplateButton->y(), loadWidth, 23);
+
+    // The two combos stand side by side where the form put them beside the document area and
+    // follow the splitter; in the toolbar's row (more than six tabs) they end before the super
+    // buttons, in the tab row's line before the document's right edge.
+    const int zoomWidth = std::max({72, ComboWidthForItems(*m_zoomCombo, {m_zoomCombo->currentText()})});
+    const int drugWidth = std::max(88, ComboWidthFor(*m_prescriptionCombo, QStringLiteral("常用药物")));
+    const int comboHeight = std::max(20, m_zoomCombo->sizeHint().height());
+    const int designLeft = S + 512;
+    const int topRowLeft = std::min(designLeft, loadLeft - 4 - zoomWidth - drugWidth);
+    const bool inTopRow = m_zoomCombo->y() < m_toolbar->height();
+    const int comboLeft = inTopRow ? topRowLeft
+                                   : std::min(designLeft, W - 8 - zoomWidth - drugWidth);
+    m_zoomCombo->setGeometry(comboLeft, m_zoomCombo->y(), zoomWidth,
+                             inTopRow ? std::min(comboHeight, m_toolbar->height() - m_zoomCombo->y())
+                                      : comboHeight);
+    m_prescriptionCombo->setGeometry(comboLeft + zoomWidth, m_zoomCombo->y(), drugWidth,
+                                     m_zoomCombo->height());
+    FitComboListToItems(*m_zoomCombo);
+    FitComboListToItems(*m_prescriptionCombo);
+
+    // Whatever the tab count, the toolbar's last slot ends before the combos would stand in its row.
+    m_toolbar->FitSlotsInto(topRowLeft - 4);
+
+    // The sample layout's exit button stays inside the window; the tab row ends before it and
+    // before combos in its line, and scrolls its tabs when they run out of room.
+    const int leaveLeft = std::min(SampleLeaveButtonLeft(m_tabs->TabsGetCount()),
+                                   W - 8 - m_sampleLeave->width());
+    if (sampleCaseMode())
+        m_sampleLeave->move(std::max(leaveLeft, S + 8), m_sampleLeave->y());
+    const int tabsLeft = S + 8;
+    const int tabsTop = m_tabs->y();
+    const int tabsHeight = std::max(m_document->y() - tabsTop, 0);
+    int tabsRight = tabsLeft + std::max(W - S - 14, 0);
+    for (QWidget *beside : std::initializer_list<QWidget *>{m_zoomCombo, m_sampleLeave}) {
+        if (!beside->isHidden() && beside->y() < tabsTop + tabsHeight
+            && beside->geometry().bottom() >= tabsTop)
+            tabsRight = std::min(tabsRight, beside->x() - 4);
+    }
+    m_tabs->setGeometry(tabsLeft, tabsTop, std::max(tabsRight - tabsLeft, 0), tabsHeight);
+}
+
+void MainWindow::LayOutSamplePanel(int S, int CH)
+{
+    // The panel is the list's side of the splitter; its information label grows upwards until the
+    // whole case text shows, the case list giving up the room.
+    m_sampleGroup->setGeometry(0, m_sampleGroup->y(), std::max(S, 0), std::max(CH - 46, 0));
+    const int inner = std::max(S - 16, 0);
+    m_sampleLabel7->setGeometry(8, m_sampleLabel7->y(), inner, m_sampleLabel7->height());
+    const int labelBottom = m_sampleGroup->height() - 6;
+    const int labelHeight = std::max(136, TextBoxHeightFor(m_sampleLabel9->font(),
+                                                           m_sampleLabel9->text().replace(
+                                                               QStringLiteral("\r\n"),
+                                                               QStringLiteral("\n")),
+                                                           inner, 0, 0));
+    const int labelTop = std::min(CH - 200, labelBottom - labelHeight);
+    m_sampleLabel9->setGeometry(8, labelTop, inner, labelHeight);
+    const int treeHeight = std::min(CH - 290, labelTop - 4 - m_sampleTree->y());
+    m_sampleTree->setGeometry(2, m_sampleTree->y(), std::max(S - 6, 0), std::max(treeHeight, 0));
+}
+
+void MainWindow::FitStatusBarParts(int barWidth, int clockWidth)
+{
+    // The clock part follows the window (W - 750) but always holds the time; when the bar runs out
+    // of room the captions give up what their text does not need, then the lunar date.
+    const QFontMetrics metrics = m_statusBar->fontMetrics();
+    const auto need = [&](int part) {
+        return metrics.horizontalAdvance(m_statusBar->partText(part)) + 6;
+    };
+    const int clock = std::max({clockWidth, need(5),
+                                metrics.horizontalAdvance(QStringLiteral(" 0000-00-00 00:00:00")) + 6});
+    std::array<int, StatusBar::kPartCount> widths{70, 70, 70, 70, 70, clock, 70, 250};
+    int total = 0;
+    for (int w : widths)
+        total += w;
+    for (int part : {0, 2, 4, 6, 1, 3}) {
+        if (total <= barWidth)
+            break;
+        const int slimmer = std::max(need(part), std::min(70, widths[std::size_t(part)] - (total - barWidth)));
+        total -= widths[std::size_t(part)] - std::min(slimmer, widths[std::size_t(part)]);
+        widths[std::size_t(part)] = std::min(slimmer, widths[std::size_t(part)]);
+    }
+    if (total > barWidth)
+        widths[7] = std::max(widths[7] - (total - barWidth), 0);
+    for (int part = 0; part < StatusBar::kPartCount; ++part)
+        m_statusBar->setPartWidth(part, widths[std::size_t(part)]);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // Showing, hiding or moving a control of the document bar changes what stands beside the
+    // toolbar and the tab row: the layout follows at once.
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Move:
+        if (m_laidOutOnce || !isHidden())
+            OnMainWindowResized();
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::OnMainClockTick()
@@ -707,6 +929,15 @@ void MainWindow::OnMainClockTick()
 void MainWindow::OnMenuExit()
 {
     close();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (!MayLeaveShownRecord()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::FitStatusBarHidePrescriptionBox()
@@ -796,8 +1027,68 @@ void MainWindow::UncheckStateRadios()
     }
 }
 
+void MainWindow::RestoreTreeRow(QTreeView *tree, const QModelIndex &previous)
+{
+    const QPersistentModelIndex row(previous);
+    const auto restore = [this, tree, row] {
+        m_filling = true;
+        if (row.isValid())
+            tree->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
+        else
+            tree->selectionModel()->clear();
+        m_filling = false;
+    };
+    restore();
+    // A mouse press selects the clicked row after this signal: the row is put back once more then.
+    QTimer::singleShot(0, tree, restore);
+}
+
+bool MainWindow::MayLeaveForList()
+{
+    // The question is asked on the list the record came from, so that its rights decide and
+    // 取消 finds the radios, the check box and the doctor box as the list was made with them.
+    const std::optional<PatientState> chosenState = CheckedState();
+    const bool chosenWhole = m_wholeDepartment->isChecked();
+    const QString chosenDoctor = m_doctorCombo->currentText();
+    SetListControls(m_listedState, m_listedWholeDepartment, m_listedDoctor);
+    if (!MayLeaveShownRecord())
+        return false;
+    SetListControls(chosenState, chosenWhole, chosenDoctor);
+    return true;
+}
+
+void MainWindow::SetListControls(std::optional<PatientState> state, bool wholeDepartment,
+                                 const QString &doctor)
+{
+    UncheckStateRadios();
+    if (state == PatientState::InHospital)
+        m_inHospitalRadio->setChecked(true);
+    else if (state == PatientState::Discharged)
+        m_dischargedRadio->setChecked(true);
+    else if (state == PatientState::PendingSettlement)
+        m_pendingRadio->setChecked(true);
+    m_wholeDepartment->setChecked(wholeDepartment);
+    if (m_doctorCombo->currentText() != doctor)
+        m_doctorCombo->setEditText(doctor);
+}
+
+void MainWindow::RememberListControls()
+{
+    m_listedState = CheckedState();
+    m_listedWholeDepartment = m_wholeDepartment->isChecked();
+    m_listedDoctor = m_doctorCombo->currentText();
+}
+
+void MainWindow::HideSuperButtons()
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{m_loadTemplateButton, m_saveTemplateButton,
+                                                       m_deleteButton})
+        w->hide();
+}
+
 void MainWindow::HideDocumentArea()
 {
+    HideSuperButtons();
     m_document->hide();
     m_zoomCombo->hide();
     FitStatusBarHidePrescriptionBox();
@@ -841,10 +1132,13 @@ void MainWindow::ShowPatients(PatientState state)
     const bool editing = state != PatientState::Discharged;
     SetEditingSlotsEnabled(editing);
     topMenu(QStringLiteral("添加"))->menuAction()->setEnabled(editing);
+    RememberListControls();
 }
 
 void MainWindow::OnShowInHospitalPatients()
 {
+    if (!MayLeaveForList())
+        return;
     if (!m_inHospitalRadio->isChecked())
         m_inHospitalRadio->setChecked(true);
     ShowPatients(PatientState::InHospital);
@@ -852,6 +1146,8 @@ void MainWindow::OnShowInHospitalPatients()
 
 void MainWindow::OnShowPendingPatients()
 {
+    if (!MayLeaveForList())
+        return;
     if (!m_pendingRadio->isChecked())
         m_pendingRadio->setChecked(true);
     ShowPatients(PatientState::PendingSettlement);
@@ -859,6 +1155,8 @@ void MainWindow::OnShowPendingPatients()
 
 void MainWindow::OnShowDischargedPatients()
 {
+    if (!MayLeaveForList())
+        return;
     if (!m_dischargedRadio->isChecked())
         m_dischargedRadio->setChecked(true);
     ShowPatients(PatientState::Discharged);
@@ -877,6 +1175,8 @@ bool MainWindow::OpenCheckedStateTable(const QString &order)
 
 void MainWindow::SortPatients(const QString &order)
 {
+    if (!MayLeaveForList())
+        return;
     m_filling = true;
     m_patientTree->setCurrentIndex({});
     if (DbConnectAccess(m_connection, LibraryPath(), DatabasePassword()) == 1) {
@@ -902,6 +1202,8 @@ void MainWindow::OnMenuSortByDiagnosis() { SortPatients(QStringLiteral("诊断 A
 
 void MainWindow::ListPatients(ListText text)
 {
+    if (!MayLeaveForList())
+        return;
     m_filling = true;
     m_patientTree->setCurrentIndex({});
     if (DbConnectAccess(m_connection, LibraryPath(), DatabasePassword()) != 1) {
@@ -959,20 +1261,26 @@ void MainWindow::FillPrescriptionComboBox()
 
 void MainWindow::OnDoctorSelected()
 {
+    if (!MayLeaveForList())
+        return;
     m_filling = true;
     m_listModel->clear();
     m_filling = false;
     m_countLabel->hide();
     UncheckStateRadios();
+    HideSuperButtons();
     m_document->hide();
     m_zoomCombo->hide();
     m_tabs->hide();
     m_infoBox->clear();
     FitStatusBarHidePrescriptionBox();
+    RememberListControls();
 }
 
 void MainWindow::OnWholeDepartmentToggled()
 {
+    if (!MayLeaveForList())
+        return;
     DbCloseRecordSet(m_recordSet);
     m_doctorCombo->setCurrentIndex(-1);
     m_doctorCombo->setEditText(QString());
@@ -981,12 +1289,14 @@ void MainWindow::OnWholeDepartmentToggled()
     m_filling = false;
     m_doctorCombo->setEnabled(!m_wholeDepartment->isChecked());
     UncheckStateRadios();
+    HideSuperButtons();
     m_document->hide();
     m_zoomCombo->hide();
     m_countLabel->hide();
     m_tabs->hide();
     FitStatusBarHidePrescriptionBox();
     m_infoBox->clear();
+    RememberListControls();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1010,11 +1320,11 @@ void MainWindow::OnPatientSelected()
     }
     // Without a connection or a checked state no table opens, and no row can be found.
     const bool opened = connected && OpenCheckedStateTable(QString());
-    const QString number =
-        m_listModel->numberText(m_patientTree->currentIndex().row());
+    const QModelIndexList chosen = m_patientTree->selectionModel()->selectedIndexes();
+    const QString number = chosen.isEmpty() ? QString() : m_listModel->numberText(chosen.first().row());
     if (opened && !number.isEmpty()
         && DbFind(m_recordSet, Criterion::equals(QStringLiteral("住院号"), number)) == 1) {
-        ReadPatientRow(m_recordSet, m_values.currentPatient);
+        m_values.currentPatient = ReadPatientRow(m_recordSet);
         m_nameBox->setText(m_values.currentPatient.patientName);
     }
     DbCloseRecordSet(m_recordSet);
@@ -1092,34 +1402,66 @@ void MainWindow::OnRecordTabChanged()
     ShowZoomText();
 }
 
-void MainWindow::OnMenuSave()
+bool MainWindow::ShownRecordSavable() const
+{
+    return !m_tabs->isHidden() && !m_document->isHidden() && mayChangeRecord() && !sampleCaseMode()
+           && !m_document->DocShowsUnreadableFile();
+}
+
+bool MainWindow::MayLeaveShownRecord()
+{
+    if (m_leaveGranted > 0)
+        return true;
+    const ShownRecord record{m_document->isModified(), ShownRecordSavable(),
+                             [this] { return OnMenuSave(); }};
+    return corvalen::MayLeaveShownRecord(record, m_values.prompter, this);
+}
+
+bool MainWindow::LeaveShownRecordFor(const std::function<void()> &command)
+{
+    if (!MayLeaveShownRecord())
+        return false;
+    ++m_leaveGranted;
+    command();
+    --m_leaveGranted;
+    return true;
+}
+
+static const QString kDamagedRecordNotSaved = QStringLiteral("病历文件已损坏，未保存。");
+
+bool MainWindow::OnMenuSave()
 {
     // The sample layout shows the library's documents, which nothing may overwrite or file.
     if (m_tabs->isHidden() || !mayChangeRecord() || sampleCaseMode())
-        return;
+        return false;
     Prompter *prompter = m_values.prompter;
-    m_document->DocSetModified(true);
     if (m_document->isHidden()) {
         prompter->message(this, QStringLiteral("文件不存在"));
-        m_document->DocSetModified(false);
-        return;
+        return false;
     }
+    // The empty stand-in of an unreadable record file must never be written over it.
+    if (m_document->DocShowsUnreadableFile()) {
+        prompter->message(this, kDamagedRecordNotSaved);
+        return false;
+    }
+    m_document->DocSetModified(true);
     m_pageLayoutObject->DocEndHeaderFooterEdit();
     const QString path = RecordFileName(m_values.runDirectory, m_nameBox->text(),
                                         m_values.currentPatient.inpatientNumber,
                                         m_tabs->currentKey());
     if (path.isEmpty()) {
         prompter->message(this, QStringLiteral("病人姓名或病历名称含有不能用于文件名的字符，病历未保存。"));
-        return;
+        return false;
     }
     // Saved through the file format directly, so that a failed write is never reported as saved.
     const doc::SaveResult saved = doc::saveEwdFile(path, m_document->document());
     if (!saved) {
         prompter->message(this, saved.error);
-        return; // the document keeps its changes, marked as modified
+        return false; // the document keeps its changes, marked as modified
     }
     prompter->message(this, QStringLiteral("文件保存成功！"));
     m_document->DocSetModified(false);
+    return true;
 }
 
 void MainWindow::OnDeleteRecordDocument()
@@ -1145,6 +1487,10 @@ void MainWindow::OnMenuSaveFormat()
 {
     if (m_tabs->isHidden() || sampleCaseMode())
         return;
+    if (m_document->DocShowsUnreadableFile()) {
+        m_values.prompter->message(this, kDamagedRecordNotSaved);
+        return;
+    }
     const QString caption = m_tabs->currentCaption();
     const QString question = QStringLiteral("你确定要更改") + caption
                              + QStringLiteral("格式，并替换原有格式吗？\r\n       注意：更改后原格式不可恢复！");
@@ -1161,14 +1507,14 @@ void MainWindow::OnMenuSaveFormat()
         m_values.prompter->message(this, QStringLiteral("格式名称含有不能用于文件名的字符，格式未保存。"));
         return;
     }
-    // Saved through the file format directly, so that a failed write is never reported as saved.
+    // One outcome: a failed write is told and nothing else; success speaks for the admission tab.
     const doc::SaveResult saved = doc::saveEwdFile(path, m_document->document());
     if (!saved) {
         m_values.prompter->message(this, saved.error);
         return;
     }
     if (admission)
-        m_values.prompter->message(this, QStringLiteral("文件保存成功！"));
+        m_values.prompter->message(this, kFileSavedMessage);
     m_document->DocSetModified(false);
 }
 
@@ -1229,13 +1575,12 @@ void MainWindow::OnMenuFormatTemplate(int templateEntry)
 {
     const TemplateEditTarget target =
         TemplateTarget(templateEntry, [this](int entry) { return addItemCaption(entry); });
-    if (target.stem.isEmpty())
+    if (target.stem.isEmpty() || !MayLeaveShownRecord())
         return;
     EnterFormatTemplateMode();
     m_templateTitle->setText(target.title);
     m_templateStem->setText(target.stem);
     m_document->show();
-    // Whatever was shown before is replaced without a question, as the ward's program always did.
     m_document->DocOpenFile(FormatTemplateFileName(m_values.runDirectory, target.stem));
 }
 
@@ -1245,6 +1590,10 @@ void MainWindow::OnSaveFormatTemplate()
     if (m_document->isHidden() || sampleCaseMode())
         return;
     Prompter *prompter = m_values.prompter;
+    if (m_document->DocShowsUnreadableFile()) {
+        prompter->message(this, QStringLiteral("格式模板文件已损坏，未保存。"));
+        return;
+    }
     if (prompter->message(this, FormatTemplateSaveQuestion(m_templateTitle->text()), {},
                           Prompter::Icon::Information, Prompter::Buttons::OkCancel)
         != Prompter::Answer::Ok)
@@ -1268,9 +1617,9 @@ void MainWindow::OnLeaveFormatTemplateMode()
     m_tabs->hide();
     for (QWidget *w : std::initializer_list<QWidget *>{
              m_wholeDepartment, m_inHospitalRadio, m_pendingRadio, m_dischargedRadio, m_patientTree,
-             m_doctorCombo, m_infoBox, m_countLabel, m_listCaption, m_deleteButton,
-             m_saveTemplateButton, m_loadTemplateButton})
+             m_doctorCombo, m_infoBox, m_countLabel, m_listCaption})
         w->show();
+    // No document is left under the super buttons; the next patient selection shows them again.
     for (QWidget *w : std::initializer_list<QWidget *>{m_templateTitle, m_templateLeave, m_templateSave,
                                                        m_templatePicture, m_templateCaption})
         w->hide();
@@ -1286,16 +1635,33 @@ void MainWindow::OnMenuOpenRecordLibrary()
     m_fileDialog->settings.filter = QStringLiteral("病历(*.ewd)|*.ewd");
     m_fileDialog->settings.title = QStringLiteral("病历模板");
     m_fileDialog->settings.initialFolder = m_values.path(QStringLiteral("病历库")) + QLatin1Char('/');
-    if (m_document->isHidden())
+    if (m_document->isHidden() || !MayLeaveShownRecord())
         return;
-    RereadInHospitalPatient(m_connection, m_recordSet, LibraryPath(), DatabasePassword(),
-                            m_listModel->numberText(m_patientTree->currentIndex().row()),
-                            m_values.currentPatient);
+    RereadShownPatient();
     const Prompter::FileAnswer answer = m_fileDialog->show(*m_values.prompter, this);
     if (!answer.accepted || answer.path.isEmpty())
         return;
-    m_document->DocOpenFile(answer.path);
-    FillPatientHeader(*m_document, m_values, NameLineForm::RecordLibrary, m_tabs->currentCaption());
+    // A file that cannot be read leaves the shown record as it was.
+    if (!m_document->DocOpenFileIfReadable(answer.path))
+        return;
+    FillPatientHeader(*m_document, m_values, NameLineForm::RecordLibrary, ShownRecordKey());
+}
+
+void MainWindow::RereadShownPatient()
+{
+    // In the sample-case layout the current patient is the sample case that names the tabs' files:
+    // no in-hospital row may replace it.
+    if (sampleCaseMode())
+        return;
+    RereadInHospitalPatient(m_connection, m_recordSet, LibraryPath(), DatabasePassword(),
+                            QString::number(m_values.currentPatient.inpatientNumber),
+                            m_values.currentPatient);
+}
+
+QString MainWindow::ShownRecordKey() const
+{
+    // Sample-case tabs carry captions only, which are the type names with their copy numbers.
+    return sampleCaseMode() ? m_tabs->currentCaption() : m_tabs->currentKey();
 }
 
 void MainWindow::OnLoadTemplateButton()
@@ -1304,19 +1670,33 @@ void MainWindow::OnLoadTemplateButton()
     m_fileDialog->settings.filter = QStringLiteral("病历(*.ewd)|*.ewd");
     m_fileDialog->settings.title = QStringLiteral("病历模板");
     m_fileDialog->settings.initialFolder = m_values.path(QStringLiteral("病历模板")) + QLatin1Char('/');
-    if (!m_document->isHidden())
-        RereadInHospitalPatient(m_connection, m_recordSet, LibraryPath(), DatabasePassword(),
-                                QString::number(m_values.currentPatient.inpatientNumber),
-                                m_values.currentPatient);
+    // Loaded into a hidden area, a template would be filled and saved unseen.
+    if (RefuseWithoutDocument(QStringLiteral("病历未打开，无法调用模板！")) || !MayLeaveShownRecord())
+        return;
+    RereadShownPatient();
     const Prompter::FileAnswer answer = m_fileDialog->show(*m_values.prompter, this);
     if (!answer.accepted || answer.path.isEmpty())
         return;
-    m_document->DocOpenFile(answer.path);
-    FillPatientHeader(*m_document, m_values, NameLineForm::UserTemplate, m_tabs->currentCaption());
+    if (!m_document->DocOpenFileIfReadable(answer.path))
+        return;
+    FillPatientHeader(*m_document, m_values, NameLineForm::UserTemplate, ShownRecordKey());
+}
+
+static const QString kNoDocumentForTemplate = QStringLiteral("病历未打开，无法保存为模板！");
+
+bool MainWindow::RefuseWithoutDocument(const QString &message)
+{
+    if (!m_document->isHidden() && !m_tabs->isHidden())
+        return false;
+    m_values.prompter->message(this, message);
+    return true;
 }
 
 void MainWindow::OnSaveAsTemplateButton()
 {
+    // Only the document the doctor sees becomes a template.
+    if (RefuseWithoutDocument(kNoDocumentForTemplate))
+        return;
     DiagnosisInputWindow window([this](const QString &diagnosis) { return SaveUserTemplate(diagnosis); },
                                 this);
     window.exec();
@@ -1325,6 +1705,8 @@ void MainWindow::OnSaveAsTemplateButton()
 bool MainWindow::SaveUserTemplate(const QString &diagnosis)
 {
     Prompter *prompter = m_values.prompter;
+    if (RefuseWithoutDocument(kNoDocumentForTemplate))
+        return false;
     const UserTemplateName name = UserTemplateFileName(m_values.runDirectory, m_nameBox->text(),
                                                        diagnosis, m_tabs->currentCaption());
     if (name.path.isEmpty()) {
@@ -1376,6 +1758,8 @@ void MainWindow::ListSampleCases(const QString &criterion, const QString &depart
 
 void MainWindow::OnSampleCaseDepartment(const QString &department)
 {
+    if (!MayLeaveShownRecord())
+        return;
     m_sampleCaseDepartment = department;
     m_currentTemplateRadio->setText(CurrentTemplatesCaption(department));
     ListSampleCases(SampleCaseCriterion(department), department);
@@ -1407,6 +1791,7 @@ void MainWindow::FillSampleCaseTree()
     for (const SampleCaseItem &item : items) {
         auto *row = new QStandardItem(PatientListIcon(item.iconIndex), item.diagnosis);
         row->setData(item.iconIndex, Qt::UserRole);
+        row->setToolTip(item.diagnosis); // the list elides a long diagnosis
         m_sampleModel->appendRow(row);
         m_sampleList->addItem(QString::number(item.inpatientNumber));
     }

@@ -21,6 +21,7 @@ class QLabel;
 class QLineEdit;
 class QListView;
 class QListWidget;
+class QModelIndex;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
@@ -88,7 +89,8 @@ public:
 
     // Record tabs and files
     void OnRecordTabChanged();
-    void OnMenuSave();
+    /** True when the shown record was written. */
+    bool OnMenuSave();
     void OnDeleteRecordDocument();
     void OnMenuSaveFormat();
     /** The user may change the shown patient's records (editing rights of the signed-in user). */
@@ -96,6 +98,13 @@ public:
     /** The editable guard: document area shown and the discharged list not shown. */
     bool documentEditable() const;
     bool sampleCaseMode() const;
+    /**
+     * Asked before the shown record is replaced or hidden or the program ends: false when the
+     * doctor keeps it (取消) or its save failed. Inside LeaveShownRecordFor it is already answered.
+     */
+    bool MayLeaveShownRecord();
+    /** Runs `command` when the shown record may be left; the command's own steps ask no more. */
+    bool LeaveShownRecordFor(const std::function<void()> &command);
 
     // Format-template editing
     /** The template-edit layout: patient panel, tabs and record commands hidden; "保 存", "退 出". */
@@ -157,7 +166,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void CreateControls();
@@ -172,13 +183,34 @@ private:
     std::optional<PatientState> CheckedState() const;
     bool OpenCheckedStateTable(const QString &order);
     void UncheckStateRadios();
+    /** The shown record may be left for a list command; else the list controls are put back. */
+    bool MayLeaveForList();
+    /** After 取消 the list shows the row of the shown record again. */
+    void RestoreTreeRow(QTreeView *tree, const QModelIndex &previous);
+    void RememberListControls();
+    void SetListControls(std::optional<PatientState> state, bool wholeDepartment, const QString &doctor);
+    /** 文件 › 保存 would write the shown document as the current tab's record. */
+    bool ShownRecordSavable() const;
+    /** A message and true when no document is shown for a user-template command. */
+    bool RefuseWithoutDocument(const QString &message);
     void HideDocumentArea();
+    /** 调用模板, 保存为模板 and 删除 act on the shown document: they leave with it. */
+    void HideSuperButtons();
+    // Parts of OnMainWindowResized.
+    void LayOutPatientPanel(int S, int H);
+    void LayOutDocumentBar(int W, int S);
+    void LayOutSamplePanel(int S, int CH);
+    void FitStatusBarParts(int barWidth, int clockWidth);
     void SetEditingSlotsEnabled(bool enabled);
     void ShowZoomText();
     void OnSampleCaseDepartment(const QString &department);
     /** The sample layout listing the cases the criterion lets through, and its count label. */
     void ListSampleCases(const QString &criterion, const QString &department);
     void SetRecordCommandsEnabled(bool enabled);
+    /** RereadInHospitalPatient for the patient whose record is shown; nothing in the sample layout. */
+    void RereadShownPatient();
+    /** The record key of the current tab, by which the patient header is chosen. */
+    QString ShownRecordKey() const;
     QString DatabasePassword() const;
     QString LibraryPath() const;   // 库.mdb
     QString UsersPath() const;     // mbk.mdb
@@ -239,7 +271,13 @@ private:
     std::vector<QAction *> m_templateItems;  // by TemplateEntries() index
     std::array<std::function<void()>, 35> m_toolbarCommands;
     bool m_laidOutOnce = false;
+    bool m_layingOut = false;
     bool m_filling = false;
+    int m_leaveGranted = 0;  // > 0 while a command that may leave the shown record runs
+    // What the shown list was made with, put back when a list command is cancelled.
+    std::optional<PatientState> m_listedState;
+    bool m_listedWholeDepartment = false;
+    QString m_listedDoctor;
 };
 
 } // namespace corvalen

@@ -53,20 +53,26 @@ std::optional<PatientState> ShownState(MainWindow &window)
     return std::nullopt;
 }
 
-/** The tree's selected index, -1 when nothing is selected. */
-int SelectedIndex(MainWindow &window)
+/**
+ * A patient is open while his record is shown in the patient layout: the document area is up and
+ * neither the template-edit nor the sample-case layout has taken the window.
+ */
+bool PatientOpen(MainWindow &window)
 {
-    const QTreeView *tree = Control<QTreeView>(window, u"病人列表框");
-    return tree && tree->currentIndex().isValid() ? tree->currentIndex().row() : -1;
+    return window.documentComponent() && !window.documentComponent()->isHidden()
+           && !window.sampleCaseMode() && !window.templateEditMode();
 }
 
-SelectedPatient Selected(MainWindow &window)
+/**
+ * The patient the commands act on: the one whose record is shown (the current patient), never the
+ * list's current row, which a refill and the tree's focus handling can move to another patient.
+ */
+SelectedPatient Selected(MainWindow &window, const ProgramValues &values)
 {
     SelectedPatient selected;
     selected.shownState = ShownState(window);
-    const int index = SelectedIndex(window);
-    if (index >= 0 && window.patientListModel())
-        selected.numberText = window.patientListModel()->numberText(index);
+    if (PatientOpen(window))
+        selected.numberText = QString::number(values.currentPatient.inpatientNumber);
     return selected;
 }
 
@@ -98,8 +104,8 @@ RecordFileRule RecordFiles()
 PatientCommandContext Context(MainWindow &window, ProgramValues &values)
 {
     PatientCommandContext context{values, &window, {}, false, {}};
-    context.selected = Selected(window);
-    context.patientOpen = window.documentComponent() && !window.documentComponent()->isHidden();
+    context.selected = Selected(window, values);
+    context.patientOpen = PatientOpen(window);
     context.refreshShownList = [&window] { RefreshShownList(window); };
     return context;
 }
@@ -115,14 +121,15 @@ void HideCaseArea(MainWindow &window)
 
 void OnMenuEditPatient(MainWindow &window, ProgramValues &values)
 {
-    if (SelectedIndex(window) < 0) {
+    if (!PatientOpen(window)) {
         if (values.prompter)
             values.prompter->message(&window, QStringLiteral("请选择所修改患者！"));
         return;
     }
     PatientEditHooks hooks;
-    hooks.selected = Selected(window);
+    hooks.selected = Selected(window, values);
     hooks.recordFileName = RecordFiles();
+    hooks.recordKeys = &PatientRecordKeys;
     hooks.refreshShownList = [&window] { RefreshShownList(window); };
     PatientEditWindow dialog(values, std::move(hooks), &window);
     dialog.exec();
@@ -133,6 +140,7 @@ void OnMenuDelete(MainWindow &window, ProgramValues &values, PatientCommandState
     PatientCommandContext context = Context(window, values);
     PatientDeletionHooks hooks;
     hooks.recordFileName = RecordFiles();
+    hooks.recordKeys = &PatientRecordKeys;
     hooks.setNameBox = [&window](const QString &name) {
         if (QLineEdit *box = Control<QLineEdit>(window, u"编辑框1"))
             box->setText(name);
@@ -193,16 +201,21 @@ void InstallPatientCommands(MainWindow &window, ProgramValues &values)
         if (QAction *action = window.menuAction(QString::fromLatin1(name)))
             QObject::connect(action, &QAction::triggered, &window, handler);
     };
+    // Each of these commands closes or refills what the doctor sees: the shown record is asked
+    // about once, before the command changes anything.
     const auto move = [w, v, state](PatientState target) {
-        PatientCommandContext context = Context(*w, *v);
-        MoveSelectedPatient(context, state->connection, state->recordSet, target);
+        w->LeaveShownRecordFor([w, v, state, target] {
+            PatientCommandContext context = Context(*w, *v);
+            MoveSelectedPatient(context, state->connection, state->recordSet, target);
+        });
     };
-    on("OnMenuEditPatient", [w, v] { OnMenuEditPatient(*w, *v); });
+    on("OnMenuEditPatient", [w, v] { w->LeaveShownRecordFor([w, v] { OnMenuEditPatient(*w, *v); }); });
     on("OnMenuMoveToPending", [move] { move(PatientState::PendingSettlement); });
     on("OnMenuDischargePatient", [move] { move(PatientState::Discharged); });
     on("OnMenuReturnPatient", [move] { move(PatientState::InHospital); });
-    on("OnMenuDeletePatient", [w, v, state] { OnMenuDelete(*w, *v, *state); });
-    on("OnMenuQueryPatients", [w, v] { OnMenuQuery(*w, *v); });
+    on("OnMenuDeletePatient",
+       [w, v, state] { w->LeaveShownRecordFor([w, v, state] { OnMenuDelete(*w, *v, *state); }); });
+    on("OnMenuQueryPatients", [w, v] { w->LeaveShownRecordFor([w, v] { OnMenuQuery(*w, *v); }); });
 }
 
 } // namespace corvalen

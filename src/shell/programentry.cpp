@@ -84,6 +84,9 @@ int ProgramEntry(int argc, char **argv)
     // and every window that refers to them is gone.
     LoginWindow login(values, &OpenMainWindowModally);
     login.show();
+    // A file that does not open is named once, so a wrong database password does not pass for
+    // forgotten user passwords.
+    login.reportDatabasesThatDoNotOpen();
     // Ends when the last window is closed: "取  消" in the login window, or the main window.
     return QApplication::exec();
 }

@@ -1,5 +1,7 @@
 #include "recordcreationwiring.h"
 
+#include "recordfiles.h"
+
 #include "commontemplateswindow.h"
 #include "diseaselistwindow.h"
 #include "documentcomponent.h"
@@ -30,6 +32,7 @@ void OnMenuRegisterPatient(MainWindow &window, ProgramValues &values, RecordCrea
 {
     PatientRegisterHooks hooks;
     hooks.writeAdmissionRecord = &WriteAdmissionRecord;
+    hooks.recordKeys = &PatientRecordKeys;
     hooks.showInHospitalPatients = [&window] { window.OnShowInHospitalPatients(); };
     hooks.useWesternAdmissionFormat = &state.useWesternAdmissionFormat;
     PatientRegisterWindow dialog(values, std::move(hooks), &window);
@@ -88,6 +91,7 @@ void InstallRecordCreation(MainWindow &window, ProgramValues &values)
                             PlaceDocumentCombos(*tabs, *zoom, *prescriptions);
                     },
                 .now = {},
+                .mayLeaveShownRecord = [w] { return w->MayLeaveShownRecord(); },
             };
             CreateRecord(context, entry);
         });
@@ -97,7 +101,10 @@ void InstallRecordCreation(MainWindow &window, ProgramValues &values)
         if (QAction *action = window.menuAction(QString::fromLatin1(name)))
             QObject::connect(action, &QAction::triggered, &window, handler);
     };
-    on("OnMenuRegisterPatient", [w, v, state] { OnMenuRegisterPatient(*w, *v, *state); });
+    // A registration ends by showing the in-hospital list, which closes the shown record.
+    on("OnMenuRegisterPatient", [w, v, state] {
+        w->LeaveShownRecordFor([w, v, state] { OnMenuRegisterPatient(*w, *v, *state); });
+    });
     on("OnMenuDiseaseNames", [w, v] { OnMenuDiseaseNames(*w, *v); });
     on("OnMenuCommonTemplates", [w, v] { OnMenuCommonTemplates(*w, *v); });
 }

@@ -3,6 +3,10 @@
 #include <QAction>
 #include <QFont>
 #include <QIcon>
+#include <QCoreApplication>
+#include <QLayout>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QPainter>
 #include <QPixmap>
 #include <QStandardPaths>
@@ -29,7 +33,8 @@ constexpr std::array<SlotDesign, Toolbar::kSlotCount> kSlots{{
     {u"撤销", "edit-undo", u"↶"},
     {nullptr, nullptr, nullptr},
     {u"字体", "preferences-desktop-font", u"字"},
-    {u"加粗", "format-text-bold", u"B"},
+    // The theme's bold picture is a symbolic glyph that reads as a dark blot at toolbar size.
+    {u"加粗", nullptr, u"B"},
     {u"段落", nullptr, u"¶"},
     {nullptr, nullptr, nullptr},
     {u"左对齐", "format-justify-left", u"左"},
@@ -54,6 +59,35 @@ constexpr std::array<SlotDesign, Toolbar::kSlotCount> kSlots{{
     {nullptr, nullptr, nullptr},
     {u"退出", "application-exit", u"退"},
 }};
+
+/**
+ * The toolbar's own spacing: no gaps between buttons and narrow separators, so that the 35 slots
+ * fit beside the document bar's combos and buttons in a small window.
+ */
+class SlimToolbarStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        switch (metric) {
+        case PM_ToolBarItemSpacing:
+        case PM_ToolBarItemMargin: return 0;
+        case PM_ToolBarFrameWidth: return 1;
+        case PM_ToolBarSeparatorExtent: return 6;
+        default: return QProxyStyle::pixelMetric(metric, option, widget);
+        }
+    }
+};
+
+QStyle *SlimStyle()
+{
+    // One for every toolbar, owned by the application so that it outlives each window.
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new SlimToolbarStyle;
+        style->setParent(QCoreApplication::instance());
+    }
+    return style;
+}
 
 QIcon DrawnIcon(const QString &text)
 {
@@ -86,6 +120,7 @@ QIcon SlotIcon(const SlotDesign &design)
 Toolbar::Toolbar(QWidget *parent) : QToolBar(parent)
 {
     setObjectName(QStringLiteral("工具条1"));
+    setStyle(SlimStyle());
     setMovable(false);
     setFloatable(false);
     setIconSize(QSize(20, 20));
@@ -158,6 +193,42 @@ QAction *Toolbar::slotAction(int slot) const
     if (slot < 0 || slot >= kSlotCount)
         return nullptr;
     return m_slots[static_cast<std::size_t>(slot)];
+}
+
+void Toolbar::FitSlotsInto(int right)
+{
+    const auto apply = [this](int width) {
+        if (width == m_buttonWidth)
+            return;
+        m_buttonWidth = width;
+        const int icon = std::min(16, width - 4);
+        setIconSize(QSize(icon, icon));
+        for (int slot = 0; slot < kSlotCount; ++slot) {
+            if (IsSeparator(slot))
+                continue;
+            // Low enough to end above the panels that start at 24 pixels below the bar's top.
+            if (QWidget *button = widgetForAction(m_slots[static_cast<std::size_t>(slot)]))
+                button->setFixedSize(width, kButtonHeight);
+        }
+        layout()->invalidate();
+        layout()->activate();
+    };
+    // The layout's own margins and separators decide where the last slot ends: measure, not guess.
+    for (int width = kWidestButton; width > kNarrowestButton; --width) {
+        apply(width);
+        if (slotsRight() <= right)
+            return;
+    }
+    apply(kNarrowestButton);
+}
+
+int Toolbar::slotsRight() const
+{
+    int right = 0;
+    for (QAction *action : m_slots)
+        if (const QWidget *w = widgetForAction(action))
+            right = std::max(right, w->geometry().right() + 1);
+    return right;
 }
 
 void Toolbar::applyState(int slot)

@@ -32,6 +32,18 @@ public:
     int ToolbarState(int slot) const;
     QAction *slotAction(int slot) const;
 
+    /**
+     * Sizes the buttons so that every slot, separators included, ends left of `right` (in the
+     * toolbar's own coordinates): as wide as kWidestButton allows, never narrower than
+     * kNarrowestButton. The slots keep their order and place; nothing is hidden.
+     */
+    void FitSlotsInto(int right);
+    /** The right edge of the last slot as laid out now (one past its last pixel). */
+    int slotsRight() const;
+    static constexpr int kWidestButton = 26;
+    static constexpr int kNarrowestButton = 12;
+    static constexpr int kButtonHeight = 20;
+
 Q_SIGNALS:
     void buttonClicked(int slot);
 
@@ -40,6 +52,7 @@ private:
 
     std::array<QAction *, kSlotCount> m_slots{};
     std::array<int, kSlotCount> m_flags{};
+    int m_buttonWidth = 0;
 };
 
 } // namespace corvalen

@@ -1,5 +1,6 @@
 #include "useradminwindow.h"
 
+#include "passwordbox.h"
 #include "passwords.h"
 #include "prompter.h"
 #include "settings.h"
@@ -29,13 +30,27 @@ const char *const kDeleteBeforeSignIn = "删除用户须由超级管理员登录
 const char *const kOwnPasswordOnly = "你只能修改自己的密码。";
 const char *const kNoSelfDelete = "不能删除当前登录的用户。";
 const char *const kKeepLastAdminLevel = "不能取消最后一个超级管理员的级别。";
+const char *const kDuplicateName = "已有同名用户（用户名前后的空格不算），不能重复添加。";
+const char *const kControlCharacter = "用户名不能含有制表符、换行符等控制字符。";
+
+/** Characters a name may not hold: controls, and invisible format marks that make look-alikes. */
+bool holdsControlCharacter(const QString &name)
+{
+    for (const QChar ch : name) {
+        const QChar::Category category = ch.category();
+        if (category == QChar::Other_Control || category == QChar::Other_Format
+            || category == QChar::Separator_Line || category == QChar::Separator_Paragraph)
+            return true;
+    }
+    return false;
+}
 
 QLineEdit *passwordEdit(QWidget *parent, const char *name, int y)
 {
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(QString::fromUtf8(name));
     edit->setGeometry(72, y, 120, 24);
-    edit->setEchoMode(QLineEdit::Password);
+    MakePasswordBox(edit);
     return edit;
 }
 
@@ -114,6 +129,8 @@ void UserAdminWindow::buildControls()
         if (current)
             OnUserAdminUserSelected();
     });
+    // Only a level the user chooses counts as a level change, and only for the user picked.
+    connect(m_levelBox, &QComboBox::activated, this, [this](int) { m_levelChosen = !m_pickedUser.isEmpty(); });
     connect(m_okButton, &QPushButton::clicked, this, &UserAdminWindow::OnUserAdminOk);
     connect(m_deleteButton, &QPushButton::clicked, this, &UserAdminWindow::OnUserAdminDelete);
     connect(m_cancelButton, &QPushButton::clicked, this, &UserAdminWindow::OnUserAdminCancel);
@@ -171,8 +188,52 @@ UserAdminWindow::Role UserAdminWindow::roleFor(const TableFacts &facts) const
 
 void UserAdminWindow::applyRole(Role role)
 {
-    // Only the first user's and an administrator's level can be chosen.
+    // The first user of an installation is its administrator; otherwise only an administrator
+    // chooses levels.
+    const QStringList offered = role == Role::FirstUser ? QStringList{kAdminLevel} : levels();
+    QStringList shown;
+    for (int i = 0; i < m_levelBox->count(); ++i)
+        shown << m_levelBox->itemText(i);
+    if (shown != offered) {
+        const QSignalBlocker blocker(m_levelBox);
+        m_levelBox->clear();
+        m_levelBox->addItems(offered);
+    }
     m_levelBox->setEnabled(role != Role::SelfService);
+}
+
+QString UserAdminWindow::resolveName(const QString &typed)
+{
+    // The name as it stands first (an old name may carry a space of its own), then trimmed.
+    for (const QString &name : {typed, typed.trimmed()}) {
+        DbMoveFirst(m_记录集);
+        if (!name.isEmpty() && name != kLastUserRow
+            && DbFind(m_记录集, Criterion::equals(kUserField, name), 1) == 1)
+            return name;
+    }
+    return QString();
+}
+
+bool UserAdminWindow::nameTakenWhenTrimmed(const QString &trimmed)
+{
+    DbMoveFirst(m_记录集);
+    const int rows = recordCount(m_记录集);
+    bool taken = false;
+    for (int i = 0; i < rows && !taken; ++i) {
+        QString name;
+        DbReadText(m_记录集, kUserField, name);
+        taken = name.trimmed() == trimmed;
+        DbMoveNext(m_记录集);
+    }
+    DbMoveFirst(m_记录集);
+    return taken;
+}
+
+void UserAdminWindow::emptyPasswordBoxes()
+{
+    EmptyPasswordBox(m_oldPasswordBox);
+    EmptyPasswordBox(m_newPasswordBox);
+    EmptyPasswordBox(m_confirmBox);
 }
 
 void UserAdminWindow::OnUserAdminCreated()
@@ -215,8 +276,10 @@ void UserAdminWindow::refillTree()
 
 void UserAdminWindow::OnUserAdminUserSelected()
 {
-    m_newPasswordBox->clear();
-    m_confirmBox->clear();
+    EmptyPasswordBox(m_newPasswordBox);
+    EmptyPasswordBox(m_confirmBox);
+    m_pickedUser.clear();
+    m_levelChosen = false;
     openTable();
     const QTreeWidgetItem *item = m_tree->currentItem();
     const QString name = item ? item->text(0) : QString();
@@ -231,19 +294,25 @@ void UserAdminWindow::OnUserAdminUserSelected()
     const int index = m_levelBox->findText(level);
     m_levelBox->setCurrentIndex(index >= 0 ? index : m_levelBox->findText(QStringLiteral("医师")));
     m_nameBox->setText(name);
+    m_pickedUser = name;
 }
 
 void UserAdminWindow::OnUserAdminOk()
 {
+    // Whatever the outcome, no password stays in the boxes.
+    struct EmptyOnExit {
+        UserAdminWindow &window;
+        ~EmptyOnExit() { window.emptyPasswordBoxes(); }
+    } emptyOnExit{*this};
+
     const bool opened = openTable();
-    const QString name = m_nameBox->text();
-    if (m_newPasswordBox->text() != m_confirmBox->text() || name.isEmpty()) {
+    const QString typed = m_nameBox->text();
+    const QString trimmed = typed.trimmed();
+    if (m_newPasswordBox->text() != m_confirmBox->text() || trimmed.isEmpty()) {
         tell(QString::fromUtf8(kMismatch));
-        m_confirmBox->clear();
-        m_newPasswordBox->clear();
         return;
     }
-    if (name == kLastUserRow) {
+    if (trimmed == kLastUserRow) {
         tell(QString::fromUtf8(kReservedName));
         return;
     }
@@ -254,11 +323,16 @@ void UserAdminWindow::OnUserAdminOk()
 
     const TableFacts facts = scanTable();
     const Role role = roleFor(facts);
-    DbMoveFirst(m_记录集);
-    if (DbFind(m_记录集, Criterion::equals(kUserField, name), 1) == 1)
-        changeUser(facts, role, name);
-    else
-        addUser(facts, role, name);
+    const QString existing = resolveName(typed);
+    if (!existing.isEmpty()) {
+        changeUser(facts, role, existing);
+    } else if (holdsControlCharacter(trimmed)) {
+        tell(QString::fromUtf8(kControlCharacter));
+    } else if (nameTakenWhenTrimmed(trimmed)) {
+        tell(QString::fromUtf8(kDuplicateName));
+    } else {
+        addUser(facts, role, trimmed);
+    }
     applyRole(roleFor(scanTable()));
 }
 
@@ -280,11 +354,12 @@ void UserAdminWindow::changeUser(const TableFacts &facts, Role role, const QStri
     const bool reset = role == Role::Admin && !self;
     if (!reset && !VerifyPassword(m_editedUserOldPassword, m_oldPasswordBox->text())) {
         tell(QString::fromUtf8(kWrongPassword));
-        m_oldPasswordBox->clear();
         return;
     }
 
-    const bool setLevel = role == Role::Admin;
+    // A level changes only when an administrator chose one for the user he picked in the tree;
+    // a password change keeps the level.
+    const bool setLevel = role == Role::Admin && m_levelChosen && name == m_pickedUser;
     const QString newLevel = m_levelBox->currentText();
     if (setLevel && storedLevel == kAdminLevel && newLevel != kAdminLevel && facts.adminCount <= 1) {
         tell(QString::fromUtf8(kKeepLastAdminLevel));
@@ -296,12 +371,10 @@ void UserAdminWindow::changeUser(const TableFacts &facts, Role role, const QStri
     if (written && setLevel)
         written = DbWriteText(m_记录集, kLevelField, newLevel) == 1;
     written = written && DbUpdate(m_记录集) == 1;
-    if (written) {
+    if (written)
         tell(QStringLiteral("修改成功。"));
-    } else {
+    else
         tell(QString::fromUtf8(kWrongPassword));
-        m_oldPasswordBox->clear();
-    }
 }
 
 void UserAdminWindow::addUser(const TableFacts &facts, Role role, const QString &name)
@@ -327,7 +400,7 @@ void UserAdminWindow::addUser(const TableFacts &facts, Role role, const QString 
             added = DbAddNew(m_记录集) == 1;
             ok = added && DbWriteText(m_记录集, kPasswordField, hash) == 1
                  && DbWriteText(m_记录集, kUserField, name) == 1
-                 && DbWriteText(m_记录集, kLevelField, m_levelBox->currentText()) == 1
+                 && DbWriteText(m_记录集, kLevelField, role == Role::FirstUser ? kAdminLevel : m_levelBox->currentText()) == 1
                  && DbWriteBool(m_记录集, kRememberField, false) == 1 && DbUpdate(m_记录集) == 1;
         }
         // A user row is stored whole or not at all.
@@ -339,26 +412,29 @@ void UserAdminWindow::addUser(const TableFacts &facts, Role role, const QString 
     tell(stored ? QStringLiteral("新添加用户成功。") : QStringLiteral("新添加用户失败。"));
 
     refillTree();
-    m_newPasswordBox->clear();
-    m_confirmBox->clear();
 }
 
 void UserAdminWindow::OnUserAdminDelete()
 {
+    struct EmptyOnExit {
+        UserAdminWindow &window;
+        ~EmptyOnExit() { window.emptyPasswordBoxes(); }
+    } emptyOnExit{*this};
+
     const bool opened = openTable();
-    const QString name = m_nameBox->text();
+    const QString typed = m_nameBox->text();
     const Role role = roleFor(opened ? scanTable() : TableFacts{});
     if (role != Role::Admin) {
         tell(QString::fromUtf8(m_access == Access::BeforeSignIn ? kDeleteBeforeSignIn : kOnlyAdmin));
         return;
     }
-    if (name == kLastUserRow) {
+    if (typed.trimmed() == kLastUserRow) {
         tell(QString::fromUtf8(kReservedName));
         return;
     }
 
-    DbMoveFirst(m_记录集);
-    if (DbFind(m_记录集, Criterion::equals(kUserField, name), 1) != 1) {
+    const QString name = resolveName(typed);
+    if (name.isEmpty()) {
         tell(QStringLiteral("删除失败!"));
         return;
     }

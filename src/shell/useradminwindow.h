@@ -19,12 +19,17 @@ namespace corvalen {
  *
  * Who may do what is decided anew for each command from the table itself:
  * - Opened before sign-in (the login window's "注册"): while the table holds no user besides the
- *   last-user row, the first user may be added with the chosen level; after that a user may only
+ *   last-user row, the first user may be added, always as "超级管理员" (the level box offers only
+ *   that level then), so that a ward can always add users later; after that a user may only
  *   change his own password by giving the old one — no level change, no adding, no deleting.
  * - Opened by a signed-in user ("维护", "用户密码"): a "超级管理员" (by his stored level) adds and
  *   deletes users, sets levels and resets another user's password without the old one (his own
  *   needs the old one); he cannot delete himself nor take the level from the last "超级管理员",
  *   so the ward always keeps one. Any other user changes only his own password, with the old one, and no level.
+ * A level changes only when an administrator chooses one for the user he picked in the tree; a
+ * password change keeps the level. New names are trimmed; a name that equals an existing one once
+ * both are trimmed, or that holds control characters, is refused. Every password box is emptied
+ * after each "确  定" and "删  除", whatever the outcome.
  * The last-user row "退出记录" is never listed, changed, deleted or added as a user.
  * Every refusal is a message; the signed-in user's program-wide values are never touched.
  */
@@ -63,6 +68,9 @@ private:
     void changeUser(const TableFacts &facts, Role role, const QString &name);
     void addUser(const TableFacts &facts, Role role, const QString &name);
     void refillTree();
+    QString resolveName(const QString &typed);
+    bool nameTakenWhenTrimmed(const QString &trimmed);
+    void emptyPasswordBoxes();
     void tell(const QString &text);
 
     ProgramValues &m_values;
@@ -71,6 +79,8 @@ private:
     DbConnection m_数据库连接;
     RecordSet m_记录集;
     QString m_editedUserOldPassword; // the stored hash of the user being changed
+    QString m_pickedUser;            // the user last picked in the tree
+    bool m_levelChosen = false;      // a level was chosen in the level box since that pick
 
     QTreeWidget *m_tree = nullptr;
     QLineEdit *m_nameBox = nullptr;

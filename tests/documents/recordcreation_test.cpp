@@ -7,6 +7,7 @@
 #include "documentcomponent.h"
 #include "ewddocument.h"
 #include "ewdformat.h"
+#include "leaverecord.h"
 #include "recordfiles.h"
 #include "recordtabs.h"
 #include "recordtypes.h"
@@ -505,18 +506,49 @@ TEST_F(RecordCreationTest, RenamedItemsCaptionTheTabButKeepTheKey)
 
 TEST_F(RecordCreationTest, TwentyFourHourRecordTakesTheFirstTabAndOpensWhenItIsCurrent)
 {
-    ASSERT_EQ(create(0), CreationResult::Created); // no admission record yet: made and shown at once
+    // The shown record is asked about exactly as the main window asks, saved under its own tab.
+    RecordCreationContext asking = context();
+    int asked = 0;
+    asking.mayLeaveShownRecord = [&] {
+        ++asked;
+        const ShownRecord shown{component.isModified(), true, [&] {
+                                    return bool(doc::saveEwdFile(record(tabs.currentKey()),
+                                                                 component.document()));
+                                }};
+        return MayLeaveShownRecord(shown, &prompter, nullptr);
+    };
+    ASSERT_EQ(CreateRecord(asking, 0), CreationResult::Created); // no admission record yet: shown at once
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(prompter.messages().isEmpty()); // nothing typed: nothing to ask
     doc::EwdDocument admissionFile;
     ASSERT_TRUE(Load(record(QStringLiteral("住院病历")), admissionFile));
     const QString admission = component.body()->toPlainText();
     EXPECT_EQ(admission, admissionFile.body()->toPlainText());
     EXPECT_FALSE(admission.isEmpty());
-    ASSERT_EQ(create(1), CreationResult::Created);
+    ASSERT_EQ(CreateRecord(asking, 1), CreationResult::Created);
     EXPECT_EQ(component.body()->toPlainText(), admission); // appended: the shown record stays
+    EXPECT_EQ(asked, 1);                                   // and nothing replaced it
 
-    ASSERT_EQ(create(9), CreationResult::Created);
+    // Typed into the admission record: 取消 keeps it and makes nothing.
+    QTextCursor(component.body()).insertText(QStringLiteral("新写的主诉"));
+    const QString typed = component.body()->toPlainText();
+    prompter.messageAnswers = {Prompter::Answer::Cancel};
+    ASSERT_EQ(CreateRecord(asking, 9), CreationResult::Refused);
+    ASSERT_EQ(prompter.calls.size(), 1);
+    EXPECT_EQ(prompter.calls[0].text, QStringLiteral("病历已修改，是否保存？"));
+    EXPECT_EQ(prompter.calls[0].icon, Prompter::Icon::Information);
+    EXPECT_EQ(prompter.calls[0].buttons, Prompter::Buttons::SaveDiscardCancel);
+    EXPECT_FALSE(QFile::exists(record(QStringLiteral("24小时出入院记录"))));
+    EXPECT_EQ(component.body()->toPlainText(), typed);
+    EXPECT_EQ(tabs.TabsGetKey(0), QStringLiteral("住院病历"));
+
+    // 保存: the typed text goes into the admission record, then the 24-hour record takes its tab.
+    prompter.messageAnswers = {Prompter::Answer::Save};
+    ASSERT_EQ(CreateRecord(asking, 9), CreationResult::Created);
+    doc::EwdDocument savedAdmission;
+    ASSERT_TRUE(Load(record(QStringLiteral("住院病历")), savedAdmission));
+    EXPECT_EQ(savedAdmission.body()->toPlainText(), typed);
     EXPECT_EQ(tabCaptions(), QStringList({"24小时出入院记录|24小时出入院记录", "病程记录|病程记录"}));
-    EXPECT_TRUE(QFile::exists(record(QStringLiteral("住院病历"))));
     doc::EwdDocument made;
     ASSERT_TRUE(Load(record(QStringLiteral("24小时出入院记录")), made));
     EXPECT_EQ(component.body()->toPlainText(), made.body()->toPlainText());

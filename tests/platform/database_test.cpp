@@ -247,6 +247,29 @@ TEST_F(DatabaseTest, WritesArePendingUntilUpdateOrAMove)
     }
 }
 
+TEST_F(DatabaseTest, UpdateOfARowThatIsGoneReportsFailureAndTheSetMovesOn)
+{
+    // Another record set deletes the row under this set's current record.
+    ASSERT_EQ(DbFind(m_set, QStringLiteral("名称='王五'")), 1);
+    DbConnection other;
+    RecordSet otherSet;
+    ASSERT_EQ(DbConnectAccess(other, m_path, QString()), 1);
+    DbSetConnection(otherSet, other);
+    ASSERT_EQ(DbOpenTable(otherSet, QStringLiteral("病人")), 1);
+    ASSERT_EQ(DbFind(otherSet, QStringLiteral("名称='王五'")), 1);
+    ASSERT_EQ(DbDeleteCurrent(otherSet, 1), 1);
+
+    ASSERT_EQ(DbWriteText(m_set, QStringLiteral("名称"), QStringLiteral("赵六")), 1);
+    EXPECT_EQ(DbUpdate(m_set), 0);
+    EXPECT_EQ(storedNames(), (QStringList{QStringLiteral("张三"), QStringLiteral("李'四"),
+                                          QStringLiteral("x' OR '1'='1")}));
+    // The dropped write blocks nothing: the set moves and stores again.
+    ASSERT_EQ(DbMoveFirst(m_set), 1);
+    ASSERT_EQ(DbWriteText(m_set, QStringLiteral("名称"), QStringLiteral("张三丰")), 1);
+    EXPECT_EQ(DbUpdate(m_set), 1);
+    EXPECT_EQ(storedNames().value(0), QStringLiteral("张三丰"));
+}
+
 TEST_F(DatabaseTest, PendingWritesSurviveAStatementRunBesideTheSet)
 {
     ASSERT_EQ(DbFind(m_set, QStringLiteral("编号='45'")), 1);

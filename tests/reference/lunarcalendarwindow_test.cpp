@@ -33,6 +33,12 @@ TEST(LunarCalendarWindow, DaysCarryTheirLunarNamesAndMarks)
         {{2026, 12, 22}, "冬至", MarkedDay::Term},
         {{2026, 4, 5}, "清明", MarkedDay::Term},
         {{2026, 9, 25}, "中秋节", MarkedDay::Festival},
+        // A festival and a solar term on one day show both, in the festival's colour.
+        {{2026, 3, 20}, "龙抬头 春分", MarkedDay::Festival},
+        {{2019, 2, 4}, "除夕 立春", MarkedDay::Festival},
+        // 夏至 2023 falls late on the 21st, the day before 端午.
+        {{2023, 6, 21}, "夏至", MarkedDay::Term},
+        {{2023, 6, 22}, "端午节", MarkedDay::Festival},
     };
     for (const MarkedDay &d : days) {
         SCOPED_TRACE(d.date.toString(Qt::ISODate).toStdString());
@@ -85,7 +91,7 @@ TEST(LunarCalendarWindow, BrowsesByButtonsAndSelectors)
     EXPECT_EQ(window.shownMonth(), 3);
     EXPECT_NE(window.cellOf(QDate(2023, 3, 22)), nullptr);
 
-    // The range ends where the calendar library's does.
+    // The range ends where the calendar's does.
     window.showMonth(2100, 12);
     window.showNextMonth();
     window.showNextYear();

@@ -87,6 +87,9 @@ TEST_F(MaterialsWindowTest, ShowsTheEightGroupsAndTheStatusParts)
     MaterialsWindow window(nullptr, values);
     EXPECT_TRUE(window.windowTitle().isEmpty());
     EXPECT_EQ(window.size(), QSize(976, 689));
+    // Shown, it keeps its design width: no minimum of its parts holds it wider.
+    window.show();
+    EXPECT_EQ(window.size(), QSize(976, 689));
     ASSERT_EQ(window.tree()->topLevelItemCount(), 8);
     EXPECT_EQ(window.tree()->objectName(), QStringLiteral("树型框1"));
     const QStringList expected = {QStringLiteral("呼吸疾病"), QStringLiteral("消化内科"), QStringLiteral("心血管内科"),

@@ -3,7 +3,12 @@
 #include "referencetexts.h"
 #include "textboxwindow.h"
 
+#include <QHeaderView>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTabBar>
 #include <QTextEdit>
 
@@ -47,6 +52,38 @@ TEST(SolarTermsWindow, ShowsTheTermsLineByLine)
         QStringLiteral("  大雪：12.7   冬至：12.22    小寒：1.5    大寒：1.20"),
     };
     EXPECT_EQ(Lines(window.text()), expected);
+}
+
+TEST(SolarTermsWindow, EveryLineFitsTheBoxUnwrapped)
+{
+    SolarTermsWindow window;
+    window.show();
+    QPlainTextEdit *box = window.textBox();
+    EXPECT_EQ(window.size(), QSize(341, 198));
+    for (QTextBlock block = box->document()->begin(); block.isValid(); block = block.next())
+        EXPECT_EQ(block.layout()->lineCount(), 1) << block.text().toStdString();
+    EXPECT_EQ(box->verticalScrollBar()->maximum(), 0);
+}
+
+TEST(HepatitisBPanel, IsATableWhoseRowsAllShow)
+{
+    HepatitisBPanelWindow window;
+    window.show();
+    QTableWidget *table = window.table();
+    const QStringList heading = {QStringLiteral("序号"), QStringLiteral("HBsAg"), QStringLiteral("抗-HBs"),
+                                 QStringLiteral("HBeAg"), QStringLiteral("抗-HBe"), QStringLiteral("抗-HBc"),
+                                 QStringLiteral("结果分析")};
+    ASSERT_EQ(table->columnCount(), heading.size());
+    for (int column = 0; column < table->columnCount(); ++column)
+        EXPECT_EQ(table->horizontalHeaderItem(column)->text(), heading[column]);
+    ASSERT_EQ(table->rowCount(), 12);
+    EXPECT_EQ(table->item(1, 0)->text(), QStringLiteral("2"));
+    EXPECT_EQ(table->item(1, 6)->text(),
+              QStringLiteral("急性乙肝感染阶段或者是慢乙肝表面抗原携带者，传染性弱些。"));
+    EXPECT_EQ(table->item(11, 5)->text(), QStringLiteral("+"));
+    // Every row, the wrapped analyses included, shows without scrolling at the design size.
+    EXPECT_EQ(table->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0);
 }
 
 TEST(TextBoxWindows, TitlesSizesAndBackgrounds)
@@ -206,7 +243,7 @@ TEST(DiseaseComparisonTexts, GynaecologyAndPaediatricsHas20Rows)
     EXPECT_EQ(lines[1], QStringLiteral(" *更年期综合征……绝经前后诸征"));
     EXPECT_EQ(lines[10], QStringLiteral(" *子宫脱垂……阴挺"));
     EXPECT_EQ(lines[11], QStringLiteral(" *营养不良……疳积"));
-    EXPECT_EQ(lines[18], QStringLiteral(" *风疹-……风沙"));
+    EXPECT_EQ(lines[18], QStringLiteral(" *风疹-……风痧"));
     EXPECT_EQ(lines[20], QStringLiteral(" *急惊风（惊厥）……惊风、抽风"));
 }
 
@@ -224,7 +261,17 @@ TEST(DiseaseComparisonTexts, RheumaticHas40NumberedRowsEachFollowedByAnEmptyLine
     EXPECT_EQ(lines[0], QStringLiteral("1 风湿热 ……行痹、热痹"));
     EXPECT_EQ(lines[2 * 11], QStringLiteral("12 多发性大动脉炎……脉痹、无脉痹"));
     EXPECT_EQ(lines[2 * 20], QStringLiteral("21 骨关节炎 ……"));
-    EXPECT_EQ(lines[2 * 39], QStringLiteral("40 骨质疏松症 ……骨瘘、骨痹"));
+    EXPECT_EQ(lines[2 * 39], QStringLiteral("40 骨质疏松症 ……骨痿、骨痹"));
+}
+
+TEST(DiseaseComparisonTexts, TermsArePrintedCorrectly)
+{
+    // Each of these was once printed with a look-alike character that names another disease.
+    const QString text = GynaePaediatricDiseasesText() + RheumaticBoneDiseasesText();
+    for (const char *right : {"风痧", "狐惑", "骨痿", "痿证", "痿痹"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(right))) << right;
+    for (const char *wrong : {"风沙", "孤惑", "骨瘘", "瘘症", "瘘痹"})
+        EXPECT_FALSE(text.contains(QString::fromUtf8(wrong))) << wrong;
 }
 
 void ExpectOnlyPaneOf(const DiseaseComparisonWindow &window, const QString &caption)

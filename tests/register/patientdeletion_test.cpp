@@ -9,17 +9,18 @@ using namespace corvalen::test;
 
 namespace {
 
+// Every record file of the patient goes with him: unnumbered, numbered copies and spare types alike.
 const QStringList kRemoved{QStringLiteral("住院病历"), QStringLiteral("手术记录"), QStringLiteral("出院证明"),
-                           QStringLiteral("24小时出入院记录"), QStringLiteral("死亡记录")};
-const QStringList kKept{QStringLiteral("手术记录2"), QStringLiteral("术后病程2"), QStringLiteral("急危重病例讨论2"),
-                        QStringLiteral("面瘫评分表"), QStringLiteral("机动1")};
-
+                           QStringLiteral("24小时出入院记录"), QStringLiteral("死亡记录"), QStringLiteral("手术记录2"),
+                           QStringLiteral("术后病程2"), QStringLiteral("急危重病例讨论2"),
+                           QStringLiteral("面瘫评分表"), QStringLiteral("机动1")};
 class PatientDeletionTest : public PatientOpsTest {
 protected:
     void SetUp() override
     {
         PatientOpsTest::SetUp();
         hooks.recordFileName = rule();
+        hooks.recordKeys = keys();
         hooks.setNameBox = [this](const QString &name) { nameBox = name; };
         hooks.closePatientAndRefresh = [this] { ++endings; };
     }
@@ -27,9 +28,11 @@ protected:
     {
         seed(state, {.number = 7, .name = QStringLiteral("李梅")});
         seed(state, {.number = 8, .name = QStringLiteral("赵兰")});
-        for (const QString &key : kRemoved + kKept)
+        for (const QString &key : kRemoved)
             writeRecord(QStringLiteral("李梅"), 7, key);
         writeRecord(QStringLiteral("赵兰"), 8, QStringLiteral("住院病历"));
+        // 李梅/70 begins with the same text; her file is hers, not 李梅/7's.
+        writeRecord(QStringLiteral("李梅"), 70, QStringLiteral("住院病历"));
     }
     void remove(std::optional<PatientState> shown, const QString &number = QStringLiteral("7"), bool open = true)
     {
@@ -53,9 +56,16 @@ class DeletionFromList : public PatientDeletionTest, public ::testing::WithParam
 INSTANTIATE_TEST_SUITE_P(Lists, DeletionFromList,
                          ::testing::Values(PatientState::InHospital, PatientState::PendingSettlement,
                                            PatientState::Discharged),
-                         [](const auto &info) { return std::to_string(static_cast<int>(info.param)); });
+                         [](const auto &info) {
+                             switch (info.param) {
+                             case PatientState::InHospital: return std::string("InHospital");
+                             case PatientState::PendingSettlement: return std::string("PendingSettlement");
+                             case PatientState::Discharged: return std::string("Discharged");
+                             }
+                             return std::string("Unknown");
+                         });
 
-TEST_P(DeletionFromList, ConfirmedDeletionRemovesTheRowAndTheThirteenTypesFiles)
+TEST_P(DeletionFromList, ConfirmedDeletionRemovesTheRowAndEveryRecordFileOfThePatient)
 {
     seedPatient(GetParam());
     remove(GetParam());
@@ -68,12 +78,21 @@ TEST_P(DeletionFromList, ConfirmedDeletionRemovesTheRowAndTheThirteenTypesFiles)
     EXPECT_EQ(numbers(GetParam()), QList<int>{8});
     for (const QString &key : kRemoved)
         EXPECT_FALSE(exists(QStringLiteral("李梅"), 7, key)) << S(key);
-    for (const QString &key : kKept)
-        EXPECT_TRUE(exists(QStringLiteral("李梅"), 7, key)) << S(key);
     EXPECT_TRUE(exists(QStringLiteral("赵兰"), 8, QStringLiteral("住院病历")));
+    EXPECT_TRUE(exists(QStringLiteral("李梅"), 70, QStringLiteral("住院病历")));
     EXPECT_EQ(nameBox, QStringLiteral("李梅"));
     EXPECT_EQ(values.currentPatient.patientName, QStringLiteral("李梅"));
     EXPECT_EQ(endings, 1);
+}
+
+TEST_F(PatientDeletionTest, DeletionRemovesAFileOfEveryKeyAndTheNumberedCopies)
+{
+    seed(PatientState::InHospital, {.number = 9, .name = QStringLiteral("孙丽")});
+    for (const QString &key : everyKeyAndTwoCopies())
+        writeRecord(QStringLiteral("孙丽"), 9, key);
+    remove(PatientState::InHospital, QStringLiteral("9"));
+    EXPECT_EQ(prompter.messages().last(), QStringLiteral("病人删除成功"));
+    EXPECT_TRUE(libraryFiles().isEmpty()) << S(libraryFiles().join(QLatin1Char(' ')));
 }
 
 TEST_F(PatientDeletionTest, PathsThatDeleteNothingStillEndByClosingThePatient)

@@ -2,6 +2,7 @@
 // the new name and number, and edits refused or failed that leave rows and files as they were.
 #include "patienteditwindow.h"
 
+#include "namecollisions.h"
 #include "patientops_fixture.h"
 
 #include <QComboBox>
@@ -33,6 +34,7 @@ protected:
         PatientEditHooks hooks;
         hooks.selected = {state, number};
         hooks.recordFileName = rule();
+        hooks.recordKeys = keys();
         hooks.refreshShownList = [this] { ++refreshes; };
         return std::make_unique<PatientEditWindow>(values, std::move(hooks));
     }
@@ -91,17 +93,19 @@ INSTANTIATE_TEST_SUITE_P(
                       EditCase{"NumberWithLeadingZeros", QStringLiteral("李梅"), QStringLiteral("0012"), 12}),
     [](const auto &info) { return std::string(info.param.what); });
 
-TEST_P(EditGoesThrough, FilesOfTheTableFollowAndTheRowIsRewritten)
+TEST_P(EditGoesThrough, EveryRecordFileFollowsAndTheRowIsRewritten)
 {
     const EditCase &c = GetParam();
+    // Every record file of the patient follows: the keys of the catalogue, numbered copies beyond a
+    // missing number, spare types and the older discussion keys.
     const QStringList followed{QStringLiteral("住院病历"), QStringLiteral("手术记录3"),
-                               QStringLiteral("病历讨论2"), QStringLiteral("机动5")};
-    const QStringList stay{QStringLiteral("手术记录4"), QStringLiteral("术后病程2"),
-                           QStringLiteral("急危重病例讨论"), QStringLiteral("急危重病例讨论2"),
-                           QStringLiteral("死亡病例讨论"), QStringLiteral("死亡记录"),
-                           QStringLiteral("24小时出入院记录"), QStringLiteral("面瘫评分表")};
+                               QStringLiteral("病历讨论2"), QStringLiteral("机动5"),
+                               QStringLiteral("手术记录4"), QStringLiteral("术后病程2"),
+                               QStringLiteral("急危重病例讨论"), QStringLiteral("急危重病例讨论2"),
+                               QStringLiteral("死亡病例讨论"), QStringLiteral("死亡记录"),
+                               QStringLiteral("24小时出入院记录"), QStringLiteral("面瘫评分表")};
     {
-        for (const QString &key : followed + stay)
+        for (const QString &key : followed)
             writeRecord(QStringLiteral("李梅"), 7, key);
         auto w = open();
         type(*w, c.name, c.numberText, QStringLiteral("37"), QStringLiteral("15"));
@@ -113,8 +117,6 @@ TEST_P(EditGoesThrough, FilesOfTheTableFollowAndTheRowIsRewritten)
         for (const QString &key : followed)
             EXPECT_EQ(content(record(c.name, c.number, key)), (QStringLiteral("李梅7") + key).toUtf8())
                 << S(key);
-        for (const QString &key : stay)
-            EXPECT_TRUE(QFileInfo::exists(record(QStringLiteral("李梅"), 7, key))) << S(key);
         const auto stored = row(PatientState::InHospital, c.number);
         ASSERT_TRUE(stored);
         EXPECT_EQ((*stored)[QStringLiteral("姓名")].toString(), c.name);
@@ -143,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
          QStringLiteral("36"), kDuplicate},
         RefusedCase{"NewNamesAdmissionRecordExists", QStringLiteral("李小梅"), QStringLiteral("9"),
          QStringLiteral("36"),
-         QStringLiteral("病历库中已有病历文件“李小梅9住院病历.ewd”，病历不能改名，病人信息未修改。\r\n请检查姓名和住院号。")},
+         QStringLiteral("病历库中已有该姓名和住院号的病历文件，请检查姓名和住院号。")},
         RefusedCase{"NumberNotANumber", QStringLiteral("李梅"), QStringLiteral("七"), QStringLiteral("36"), kFailed},
         RefusedCase{"NumberZero", QStringLiteral("李梅"), QStringLiteral("0"), QStringLiteral("36"), kFailed},
         RefusedCase{"NegativeAge", QStringLiteral("李梅"), QStringLiteral("7"), QStringLiteral("-1"), kFailed},
@@ -186,6 +188,78 @@ TEST_F(PatientEditTest, DoctorWithAControlCharacterIsRefusedAndTheRowKept)
               QStringList{QStringLiteral("主管医生含有制表符、换行等控制字符，不能保存。\r\n请删去后重新输入。")});
     EXPECT_NE(w->result(), QDialog::Accepted);
     EXPECT_EQ(row(PatientState::InHospital, 7), rowBefore);
+}
+
+class EditCollision : public PatientEditTest, public ::testing::WithParamInterface<NameCollision> {};
+
+INSTANTIATE_TEST_SUITE_P(Pairs, EditCollision, ::testing::ValuesIn(NameCollisions()), NameCollisionName);
+
+// 李梅/7 takes the name and number of the pair's second patient.
+TEST_P(EditCollision, TextOfAnotherPatientIsRefusedAndNothingMoves)
+{
+    const NameCollision &c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(SeedTheOtherPatient(run.path(), library(), c));
+    writeRecord(QStringLiteral("李梅"), 7, QStringLiteral("住院病历"));
+    writeRecord(QStringLiteral("李梅"), 7, QStringLiteral("术后病程2"));
+    const QStringList filesBefore = libraryFiles();
+    const auto rowBefore = row(PatientState::InHospital, 7);
+    auto w = open();
+    type(*w, c.name, QString::number(c.number));
+    w->OnPatientEditOk();
+    EXPECT_EQ(TheirAdmissionRecord(run.path(), c), "theirs");
+    if (c.refused) {
+        EXPECT_EQ(prompter.messages(),
+                  QStringList{QStringLiteral("病历库中已有该姓名和住院号的病历文件，请检查姓名和住院号。")});
+        EXPECT_EQ(libraryFiles(), filesBefore);
+        EXPECT_EQ(row(PatientState::InHospital, 7), rowBefore);
+    } else {
+        EXPECT_EQ(prompter.messages(), QStringList{kEdited});
+        EXPECT_TRUE(QFileInfo::exists(record(c.name, c.number, QStringLiteral("术后病程2"))));
+    }
+}
+
+// A new name and number whose text is the patient's own (张三1/23 to 张三/123) names his own files.
+TEST_F(PatientEditTest, TheSameTextSplitOtherwiseIsThePatientsOwn)
+{
+    seed(PatientState::InHospital, {.number = 23, .name = QStringLiteral("张三1")});
+    writeRecord(QStringLiteral("张三1"), 23, QStringLiteral("住院病历"));
+    auto w = open(PatientState::InHospital, QStringLiteral("23"));
+    type(*w, QStringLiteral("张三"), QStringLiteral("123"));
+    w->OnPatientEditOk();
+    EXPECT_EQ(prompter.messages(), QStringList{kEdited});
+    EXPECT_EQ(content(record(QStringLiteral("张三"), 123, QStringLiteral("住院病历"))), "张三123住院病历");
+}
+
+TEST_F(PatientEditTest, RenameCarriesAFileOfEveryKeyAndTheNumberedCopies)
+{
+    const QStringList keys = everyKeyAndTwoCopies();
+    for (const QString &key : keys)
+        writeRecord(QStringLiteral("李梅"), 7, key);
+    auto w = open();
+    type(*w, QStringLiteral("李美"), QStringLiteral("8"));
+    w->OnPatientEditOk();
+    EXPECT_EQ(prompter.messages(), QStringList{kEdited});
+    for (const QString &key : keys)
+        EXPECT_EQ(content(record(QStringLiteral("李美"), 8, key)), (QStringLiteral("李梅7") + key).toUtf8())
+            << S(key);
+    EXPECT_TRUE(PatientRecordKeys(run.path(), QStringLiteral("李梅"), 7).isEmpty());
+}
+
+// All-or-nothing over every file: one that cannot be renamed gives the others their old names back.
+TEST_F(PatientEditTest, RenameThatFailsPartWayLeavesEveryFileUnderTheOldName)
+{
+    const QStringList keys = everyKeyAndTwoCopies();
+    for (const QString &key : keys)
+        writeRecord(QStringLiteral("李梅"), 7, key);
+    const QStringList filesBefore = libraryFiles();
+    // A folder where the last copy's new name would go makes that one rename fail.
+    ASSERT_TRUE(QDir().mkpath(record(QStringLiteral("李美"), 8, QStringLiteral("术后病程3")) + QStringLiteral("/x")));
+    auto w = open();
+    type(*w, QStringLiteral("李美"), QStringLiteral("8"));
+    w->OnPatientEditOk();
+    EXPECT_NE(prompter.messages(), QStringList{kEdited});
+    EXPECT_EQ(libraryFiles(), filesBefore);
+    EXPECT_EQ(row(PatientState::InHospital, 7).has_value(), true);
 }
 
 TEST_F(PatientEditTest, RowThatCannotBeWrittenGivesTheFilesTheirOldNamesBack)
@@ -239,3 +313,27 @@ TEST_F(PatientEditTest, RowMissingAtCreationShowsThePreviousPatientAndEditsNothi
 }
 
 } // namespace
+
+// The form's 128-pixel date box and 56-pixel doctor box were made for another face: in ours they
+// cut "2026-12-15 06:3" and "E医生". Both show their whole text, and nothing overlaps on that line.
+TEST_F(PatientEditTest, DateAndDoctorBoxesShowTheirWholeText)
+{
+    seed(PatientState::InHospital, {.number = 8, .name = QStringLiteral("赵兰"), .doctor = QStringLiteral("欧阳医生")});
+    auto w = open(PatientState::InHospital, QStringLiteral("8"));
+    w->show();
+    auto *date = input<QDateTimeEdit>(*w, u"日期框1");
+    auto *doctor = input<QComboBox>(*w, u"组合框3");
+    ASSERT_EQ(doctor->currentText(), QStringLiteral("欧阳医生"));
+    const QLineEdit *dateField = date->findChild<QLineEdit *>();
+    ASSERT_NE(dateField, nullptr);
+    EXPECT_LT(dateField->fontMetrics().horizontalAdvance(dateField->text()), dateField->width() - 4)
+        << S(dateField->text());
+    EXPECT_LT(doctor->fontMetrics().horizontalAdvance(doctor->currentText()), doctor->lineEdit()->width() - 4);
+    EXPECT_LE(doctor->geometry().right(), w->width());
+    for (QWidget *other : w->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (other != date && other != doctor && other->isVisible())
+            EXPECT_FALSE(other->geometry().intersects(date->geometry())
+                         || other->geometry().intersects(doctor->geometry()))
+                << S(other->objectName()) << " " << S(other->property("text").toString());
+    }
+}

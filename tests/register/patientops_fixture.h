@@ -8,6 +8,7 @@
 #include "patientlist.h"
 #include "programvalues.h"
 #include "recordfiles.h"
+#include "recordtypes.h"
 #include "scriptedprompter.h"
 #include "settings.h"
 #include "testrundir.h"
@@ -141,6 +142,20 @@ protected:
         return [](const QString &dir, const QString &name, int number, const QString &key) {
             return RecordFileName(dir, name, number, key);
         };
+    }
+
+    static RecordKeysRule keys() { return &PatientRecordKeys; }
+
+    /** A key of every record type of the catalogue, and two numbered copies of each numbered type. */
+    static QStringList everyKeyAndTwoCopies()
+    {
+        QStringList out;
+        for (const RecordTypeInfo &type : RecordTypes()) {
+            out << type.key.toString();
+            if (type.copies == Copies::Numbered)
+                out << type.key.toString() + QStringLiteral("2") << type.key.toString() + QStringLiteral("3");
+        }
+        return out;
     }
 
     TestRunDir run;

@@ -5,11 +5,14 @@
 #include "diseaselistwindow.h"
 #include "patientregisterwindow.h"
 
+#include "namecollisions.h"
+
 #include "database.h"
 #include "datetext.h"
 #include "ewddocument.h"
 #include "ewdformat.h"
 #include "recordcreation.h"
+#include "recordfiles.h"
 #include "scriptedprompter.h"
 #include "settings.h"
 #include "templatesource.h"
@@ -121,6 +124,7 @@ protected:
     {
         PatientRegisterHooks hooks;
         hooks.writeAdmissionRecord = &WriteAdmissionRecord;
+        hooks.recordKeys = &PatientRecordKeys;
         hooks.showInHospitalPatients = [this] { ++refreshed; };
         hooks.useWesternAdmissionFormat = &western;
         window = std::make_unique<PatientRegisterWindow>(values, std::move(hooks));
@@ -261,6 +265,33 @@ TEST_F(RegistrationTest, ANumberTableThatCannotBeReadStopsTheRegistration)
     EXPECT_TRUE(stored().isEmpty());
     EXPECT_FALSE(QFile::exists(admissionRecord(QStringLiteral("李四"), 77)));
     EXPECT_NE(window->result(), QDialog::Accepted);
+}
+
+class RegistrationCollision : public RegistrationTest,
+                              public ::testing::WithParamInterface<corvalen::test::NameCollision> {};
+
+INSTANTIATE_TEST_SUITE_P(Pairs, RegistrationCollision, ::testing::ValuesIn(corvalen::test::NameCollisions()),
+                         corvalen::test::NameCollisionName);
+
+// Registering the second of a pair would overwrite the first's admission record and hand her his files.
+TEST_P(RegistrationCollision, TextOfAnotherPatientIsRefusedAndNothingIsWritten)
+{
+    const corvalen::test::NameCollision &c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(corvalen::test::SeedTheOtherPatient(run.path(), library(), c));
+    const QStringList before = stored();
+    open();
+    type(QString::number(c.number), c.name);
+    press();
+    EXPECT_EQ(corvalen::test::TheirAdmissionRecord(run.path(), c), "theirs");
+    if (c.refused) {
+        EXPECT_EQ(prompter.messages(),
+                  QStringList{QStringLiteral("病历库中已有该姓名和住院号的病历文件，请检查姓名和住院号。")});
+        EXPECT_EQ(stored(), before);
+        EXPECT_NE(window->result(), QDialog::Accepted);
+    } else {
+        EXPECT_EQ(prompter.messages(), QStringList{kRegistered});
+        EXPECT_TRUE(QFileInfo::exists(admissionRecord(c.name, c.number)));
+    }
 }
 
 TEST_F(RegistrationTest, EmptyNumberIsRefusedWithItsOwnMessage)

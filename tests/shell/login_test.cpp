@@ -7,6 +7,7 @@
 #include "testrundir.h"
 #include "usertable.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,9 +16,12 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <sqlcipher/sqlite3.h>
 
 #include <memory>
 
@@ -163,6 +167,12 @@ protected:
         return names;
     }
     static QColor textColour(QWidget *widget) { return widget->palette().color(QPalette::Text); }
+    /** The password box is empty and shows its design text "用户密码" as the placeholder. */
+    static bool showsPlaceholder(LoginWindow &w)
+    {
+        return passwordBox(w)->text().isEmpty() && passwordBox(w)->placeholderText() == QStringLiteral("用户密码")
+               && passwordBox(w)->echoMode() == QLineEdit::Password;
+    }
 
     /** Types a name and a password the way a user does, then presses "确  定". */
     void signIn(LoginWindow &w, const QString &name, const QString &password, bool remember = false)
@@ -195,7 +205,7 @@ TEST_F(LoginTest, WindowHasItsControlsInPlace)
     };
     const Control controls[] = {
         {"组合框1", {80, 256, 104, 21}, nullptr},
-        {"编辑框1", {182, 256, 96, 21}, "用户密码"},
+        {"编辑框1", {182, 256, 96, 21}, ""},
         {"选择框1", {280, 260, 14, 14}, nullptr},
         {"透明标签4", {304, 260, 56, 16}, "记住密码"},
         {"按钮3", {48, 254, 32, 24}, "注册"},
@@ -212,8 +222,11 @@ TEST_F(LoginTest, WindowHasItsControlsInPlace)
         }
     }
     EXPECT_TRUE(userBox(*w)->isEditable());
-    EXPECT_EQ(passwordBox(*w)->echoMode(), QLineEdit::Normal);
+    // Its design text is a placeholder of an empty box that is in password entry from the start.
+    EXPECT_EQ(passwordBox(*w)->placeholderText(), QStringLiteral("用户密码"));
+    EXPECT_EQ(passwordBox(*w)->echoMode(), QLineEdit::Password);
     EXPECT_EQ(textColour(passwordBox(*w)), QColor(192, 192, 192));
+    EXPECT_EQ(passwordBox(*w)->palette().color(QPalette::PlaceholderText), QColor(192, 192, 192));
     EXPECT_EQ(LoginBackgroundPicture().size(), QSize(468, 304));
 }
 
@@ -252,7 +265,7 @@ TEST_F(LoginTest, ListSkipsTheFirstRowWhateverItHolds)
     EXPECT_EQ(listed(*w), (QStringList{QStringLiteral("乙"), QStringLiteral("丙")}));
     // No last-user row: nothing is preselected.
     EXPECT_EQ(userBox(*w)->currentText(), QStringLiteral("用户名"));
-    EXPECT_EQ(passwordBox(*w)->text(), QStringLiteral("用户密码"));
+    EXPECT_TRUE(showsPlaceholder(*w));
 }
 
 TEST_F(LoginTest, LastUserIsPreselected)
@@ -270,8 +283,7 @@ TEST_F(LoginTest, LastUserIsPreselected)
         auto w = openLogin();
         EXPECT_EQ(listed(*w), QStringList{QStringLiteral("李四")});
         EXPECT_EQ(userBox(*w)->currentText(), QString::fromUtf8(c.userBoxText));
-        EXPECT_EQ(passwordBox(*w)->text(), QStringLiteral("用户密码"));
-        EXPECT_EQ(passwordBox(*w)->echoMode(), QLineEdit::Normal);
+        EXPECT_TRUE(showsPlaceholder(*w));
         EXPECT_EQ(textColour(passwordBox(*w)), QColor(192, 192, 192));
         EXPECT_FALSE(w->showsRememberedPassword());
     }
@@ -467,7 +479,7 @@ TEST_F(LoginTest, ChoosingAUserShowsHisRememberedPasswordOrThePlaceholder)
     box->setCurrentIndex(1);
     Q_EMIT box->activated(1);
     EXPECT_FALSE(w->showsRememberedPassword());
-    EXPECT_EQ(passwordBox(*w)->text(), QStringLiteral("用户密码"));
+    EXPECT_TRUE(showsPlaceholder(*w));
     EXPECT_EQ(textColour(passwordBox(*w)), QColor(192, 192, 192));
     // ... and putting the placeholder in keeps the entry mode.
     EXPECT_EQ(passwordBox(*w)->echoMode(), QLineEdit::Password);
@@ -592,6 +604,284 @@ TEST_F(LoginTest, RegisterOpensTheUsersWindowModally)
     EXPECT_TRUE(modal);
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(userBox(*w)->currentText(), QStringLiteral("请先注册用户"));
+}
+
+// The ways a user gets into the password box; each must mask from the first character.
+enum class WayIn { MousePress, TabFromUserBox, FocusAtStart };
+
+struct WayInCase {
+    const char *name;
+    WayIn way;
+    bool maskRemembered; // the last user's remembered-password mask is in the box beforehand
+};
+
+void PrintTo(const WayInCase &c, std::ostream *os) { *os << c.name; }
+
+class PasswordBoxWayInTest : public LoginTest, public ::testing::WithParamInterface<WayInCase> {};
+
+TEST_P(PasswordBoxWayInTest, TypedCharactersAreMaskedAndNeverReadAsText)
+{
+    install(QStringLiteral("张三"));
+    addUser(QStringLiteral("张三"), QStringLiteral("secret"), QStringLiteral("主任"), GetParam().maskRemembered);
+    auto w = openLogin();
+    QLineEdit *box = passwordBox(*w);
+    ASSERT_EQ(w->showsRememberedPassword(), GetParam().maskRemembered);
+    // Focus is given only inside the active window, as on screen.
+    w->activateWindow();
+    QApplication::setActiveWindow(w.get());
+    QApplication::processEvents();
+    switch (GetParam().way) {
+    case WayIn::MousePress:
+        box->setFocus(Qt::MouseFocusReason); // the focus a click gives, then the press itself
+        pressLeft(box);
+        break;
+    case WayIn::TabFromUserBox: {
+        userBox(*w)->lineEdit()->setFocus(Qt::OtherFocusReason);
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(userBox(*w)->lineEdit(), &tab);
+        break;
+    }
+    case WayIn::FocusAtStart:
+        box->setFocus(Qt::ActiveWindowFocusReason);
+        break;
+    }
+    EXPECT_EQ(QApplication::focusWidget(), box);
+    typeInto(box, QStringLiteral("sec"));
+
+    EXPECT_EQ(box->text(), QStringLiteral("sec")); // the mask, if any, was replaced, not typed after
+    EXPECT_EQ(box->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(box->displayText(), QString(3, QChar(char16_t(box->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter)))));
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(box);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::EditableText);
+    EXPECT_TRUE(accessible->state().passwordEdit);
+    EXPECT_EQ(accessible->text(QAccessible::Value), QStringLiteral("***"));
+    for (const QAccessible::Text kind : {QAccessible::Name, QAccessible::Description})
+        EXPECT_FALSE(accessible->text(kind).contains(QStringLiteral("sec")));
+    ASSERT_NE(accessible->textInterface(), nullptr);
+    EXPECT_EQ(accessible->textInterface()->text(0, 3), QString());
+
+    // Finished typing, the password signs in; afterwards the box holds nothing.
+    typeInto(box, QStringLiteral("ret"));
+    button(*w, "按钮1")->click();
+    EXPECT_EQ(mainWindowsOpened, 1);
+    EXPECT_EQ(box->text(), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, PasswordBoxWayInTest,
+    ::testing::Values(WayInCase{"mouse_press", WayIn::MousePress, false},
+                      WayInCase{"tab_from_the_user_box", WayIn::TabFromUserBox, false},
+                      WayInCase{"focus_at_start", WayIn::FocusAtStart, false},
+                      WayInCase{"tab_over_the_remembered_mask", WayIn::TabFromUserBox, true},
+                      WayInCase{"focus_at_start_over_the_remembered_mask", WayIn::FocusAtStart, true}),
+    [](const ::testing::TestParamInfo<WayInCase> &info) { return std::string(info.param.name); });
+
+TEST_F(LoginTest, FailedSignInEmptiesThePasswordBox)
+{
+    install();
+    addUser(QStringLiteral("张三"), QStringLiteral("secret"));
+    auto w = openLogin();
+    signIn(*w, QStringLiteral("张三"), QStringLiteral("wrong"));
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("用户名或密码错误！")});
+    EXPECT_TRUE(showsPlaceholder(*w));
+}
+
+// How the next user gets his name into the box after another signed in with 记住密码.
+struct NextUserCase {
+    const char *name;
+    bool chosenFromList;
+};
+
+void PrintTo(const NextUserCase &c, std::ostream *os) { *os << c.name; }
+
+class RememberFlagTest : public LoginTest, public ::testing::WithParamInterface<NextUserCase> {};
+
+TEST_P(RememberFlagTest, NextUserKeepsHisOwnFlagUnlessHeTicksTheBox)
+{
+    install();
+    addUser(QStringLiteral("甲医生"), QStringLiteral("pa"), QStringLiteral("超级管理员"));
+    addUser(QStringLiteral("乙医生"), QStringLiteral("pb"), QStringLiteral("医师"));
+    {
+        auto w = openLogin();
+        signIn(*w, QStringLiteral("甲医生"), QStringLiteral("pa"), true);
+        ASSERT_EQ(mainWindowsOpened, 1);
+    }
+
+    auto w = openLogin();
+    EXPECT_TRUE(rememberBox(*w)->isChecked()); // 甲医生's own flag, shown with his name
+    if (GetParam().chosenFromList) {
+        const int index = userBox(*w)->findText(QStringLiteral("乙医生"));
+        userBox(*w)->setCurrentIndex(index);
+        Q_EMIT userBox(*w)->activated(index);
+    } else {
+        pressLeft(userBox(*w)->lineEdit());
+        typeInto(userBox(*w)->lineEdit(), QStringLiteral("乙医生"));
+    }
+    EXPECT_FALSE(rememberBox(*w)->isChecked());
+    pressLeft(passwordBox(*w));
+    typeInto(passwordBox(*w), QStringLiteral("pb"));
+    button(*w, "按钮1")->click();
+    ASSERT_EQ(mainWindowsOpened, 2);
+    EXPECT_FALSE(userRow(QStringLiteral("乙医生")).remember);
+    EXPECT_TRUE(userRow(QStringLiteral("甲医生")).remember);
+
+    // His own tick at his own sign-in is what sets his flag; going back to 甲医生 shows 甲医生's.
+    auto third = openLogin();
+    pressLeft(userBox(*third)->lineEdit());
+    typeInto(userBox(*third)->lineEdit(), QStringLiteral("乙医生"));
+    EXPECT_FALSE(rememberBox(*third)->isChecked());
+    rememberBox(*third)->setChecked(true);
+    userBox(*third)->setEditText(QStringLiteral("甲医生"));
+    EXPECT_TRUE(rememberBox(*third)->isChecked());
+    userBox(*third)->setEditText(QStringLiteral("乙医生"));
+    EXPECT_FALSE(rememberBox(*third)->isChecked());
+    rememberBox(*third)->setChecked(true);
+    pressLeft(passwordBox(*third));
+    typeInto(passwordBox(*third), QStringLiteral("pb"));
+    button(*third, "按钮1")->click();
+    ASSERT_EQ(mainWindowsOpened, 3);
+    EXPECT_TRUE(userRow(QStringLiteral("乙医生")).remember);
+}
+
+INSTANTIATE_TEST_SUITE_P(NextUser, RememberFlagTest,
+                         ::testing::Values(NextUserCase{"chosen_from_the_list", true},
+                                           NextUserCase{"typed", false}),
+                         [](const ::testing::TestParamInfo<NextUserCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(LoginTest, NameWithStraySpacesSignsInAsTheStoredName)
+{
+    install();
+    addUser(QStringLiteral("张三"), QStringLiteral("pw"), QStringLiteral("主任"));
+    auto w = openLogin();
+    signIn(*w, QStringLiteral(" 张三　"), QStringLiteral("pw"));
+    EXPECT_EQ(prompter.messages(), QStringList());
+    EXPECT_EQ(values.currentUserName, QStringLiteral("张三"));
+    EXPECT_EQ(userRow(kLastUserRow).level, QStringLiteral("张三"));
+}
+
+TEST_F(LoginTest, SignInThatNeedsNoWriteWorksWhileTheFileCannotBeWritten)
+{
+    install(QStringLiteral("张三"));
+    addUser(QStringLiteral("张三"), QStringLiteral("pw"), QStringLiteral("主任"));
+    addUser(QStringLiteral("李四"), QStringLiteral("pw4"), QStringLiteral("医师"));
+    // Another program holds the write lock on mbk.mdb for the whole test: reading still works.
+    sqlite3 *raw = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(dir->file(QStringLiteral("mbk.mdb"))).constData(), &raw), SQLITE_OK);
+    std::unique_ptr<sqlite3, int (*)(sqlite3 *)> writer(raw, sqlite3_close);
+    ASSERT_EQ(sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    // The same user again, his flag unchanged: nothing to write, no message.
+    auto w = openLogin();
+    signIn(*w, QStringLiteral("张三"), QStringLiteral("pw"));
+    EXPECT_EQ(prompter.messages(), QStringList());
+    EXPECT_EQ(mainWindowsOpened, 1);
+
+    // Another user: the last-user row cannot be stored; the ward is told what was not saved.
+    prompter.clear();
+    auto second = openLogin();
+    signIn(*second, QStringLiteral("李四"), QStringLiteral("pw4"));
+    EXPECT_EQ(prompter.messages(),
+              QStringList{QStringLiteral("mbk.mdb 无法写入（文件或程序目录可能是只读的）：这次登录的"
+                                         "“记住密码”和上次登录的用户没有保存。")});
+    EXPECT_EQ(mainWindowsOpened, 2);
+    EXPECT_EQ(values.currentUserName, QStringLiteral("李四"));
+    sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
+    EXPECT_EQ(userRow(kLastUserRow).level, QStringLiteral("张三"));
+}
+
+// A database file that is there but does not open, as found at start.
+enum class Damage { WrongKey, KeyMissing, KeyForAPlainFile, OverwrittenHeader, NoUserTable, Missing };
+
+struct StartCase {
+    const char *name;
+    Damage damage;
+    const char *reason;  // the reason given for mbk.mdb
+    bool bothFiles;      // a settings fault: 库.mdb is named with the same reason
+};
+
+void PrintTo(const StartCase &c, std::ostream *os) { *os << c.name; }
+
+class DatabaseAtStartTest : public LoginTest, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(DatabaseAtStartTest, OneMessageNamesTheFileAndTheReasonThenTheWindowBehavesAsWithoutIt)
+{
+    const StartCase &c = GetParam();
+    const QString mbk = dir->file(QStringLiteral("mbk.mdb"));
+    const bool keyed = c.damage == Damage::WrongKey || c.damage == Damage::KeyMissing;
+    settings.databasePassword = keyed ? QStringLiteral("病区口令") : QString();
+    install();
+    addUser(QStringLiteral("张三"), QStringLiteral("pw"), QStringLiteral("主任"));
+    switch (c.damage) {
+    case Damage::WrongKey:
+        settings.databasePassword = QStringLiteral("错误口令");
+        break;
+    case Damage::KeyMissing:
+        settings.databasePassword.clear();
+        break;
+    case Damage::KeyForAPlainFile:
+        settings.databasePassword = QStringLiteral("病区口令");
+        break;
+    case Damage::OverwrittenHeader: {
+        QFile file(mbk);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.write(QByteArray(100, 'Z'));
+        break;
+    }
+    case Damage::NoUserTable: {
+        DbConnection db;
+        ASSERT_EQ(DbConnectAccess(db, mbk, QString()), 1);
+        ASSERT_TRUE(DbExecute(db, QStringLiteral("DROP TABLE 用户")));
+        break;
+    }
+    case Damage::Missing:
+        ASSERT_TRUE(QFile::remove(mbk));
+        break;
+    }
+
+    auto w = openLogin();
+    w->reportDatabasesThatDoNotOpen();
+    const QString reason = QString::fromUtf8(c.reason);
+    QString expected = QStringLiteral("数据库文件打不开：\r\n\r\nmbk.mdb（") + mbk + QStringLiteral("）：") + reason;
+    if (c.bothFiles)
+        expected += QStringLiteral("\r\n库.mdb（") + dir->file(QStringLiteral("库.mdb")) + QStringLiteral("）：") + reason;
+    expected += QStringLiteral("\r\n\r\n这些文件能打开之前，程序不能正常使用。请检查设置.ini 中的数据库密码"
+                               "（database/password）和这些文件本身，见说明文件中“数据库文件打不开时”一节。");
+    EXPECT_EQ(prompter.messages(), QStringList{expected});
+
+    // Then the window behaves as it does without the file.
+    prompter.clear();
+    EXPECT_EQ(userBox(*w)->currentText(), QStringLiteral("请先注册用户"));
+    signIn(*w, QStringLiteral("张三"), QStringLiteral("pw"));
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("用户名错误。")});
+    EXPECT_EQ(mainWindowsOpened, 0);
+}
+
+const char *const kNotReadable =
+    "文件不是可读的数据库：它可能已加密而设置.ini 中没有数据库密码，也可能已损坏或根本不是数据库文件。";
+
+INSTANTIATE_TEST_SUITE_P(
+    Damages, DatabaseAtStartTest,
+    ::testing::Values(
+        StartCase{"wrong_key", Damage::WrongKey,
+                  "数据库密码与文件不符（设置.ini 中的 database/password），或文件已损坏、不是数据库文件。", true},
+        StartCase{"key_missing", Damage::KeyMissing, kNotReadable, true},
+        StartCase{"key_for_a_plain_file", Damage::KeyForAPlainFile, "这个文件没有加密，而设置.ini 中设了数据库密码。",
+                  true},
+        StartCase{"overwritten_header", Damage::OverwrittenHeader, kNotReadable, false},
+        StartCase{"no_user_table", Damage::NoUserTable, "文件里没有表“用户”（文件不完整，或不是本程序的数据库）。", false},
+        StartCase{"missing", Damage::Missing, "找不到这个文件。", false}),
+    [](const ::testing::TestParamInfo<StartCase> &info) { return std::string(info.param.name); });
+
+TEST_F(LoginTest, FilesThatOpenGiveNoMessageAtStart)
+{
+    settings.databasePassword = QStringLiteral("病区口令");
+    install();
+    auto w = openLogin();
+    w->reportDatabasesThatDoNotOpen();
+    EXPECT_EQ(prompter.messages(), QStringList());
 }
 
 } // namespace

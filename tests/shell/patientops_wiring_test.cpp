@@ -13,7 +13,10 @@
 #include "toolbar.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
+#include <QPlainTextEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -198,6 +201,88 @@ TEST_F(PatientOpsWiringTest, QueryShowsTheResultReadOnlyUntilTheListIsShownAgain
     window->OnShowInHospitalPatients();
     EXPECT_EQ(window->documentComponent()->editable(), 1);
     EXPECT_TRUE(editingSlotsEnabled(true));
+}
+
+// After a refill the tree makes its first row current when it next gets the focus (a menu closing
+// is enough). That must neither open that patient nor lead a command to him: every patient command
+// acts on the patient whose record is shown.
+class SortThenCommand : public PatientOpsWiringTest {
+protected:
+    void SetUp() override
+    {
+        PatientOpsTest::SetUp();
+        seed(PatientState::InHospital, {.number = 3001, .name = QStringLiteral("赵六")});
+        seed(PatientState::InHospital, {.number = 1003, .name = QStringLiteral("孙七")});
+        seed(PatientState::InHospital, {.number = 2002, .name = QStringLiteral("周八")});
+        window = std::make_unique<MainWindow>(values);
+        InstallPatientCommands(*window, values);
+        window->OnShowInHospitalPatients();
+        select(QStringLiteral("赵六"));
+        window->menuAction(QStringLiteral("OnMenuSortByInpatientNumber"))->trigger();
+        focusTheTree();
+        prompter.clear();
+    }
+    /** What the tree does when a menu closes over it and gives it the focus back. */
+    void focusTheTree()
+    {
+        QFocusEvent focusIn(QEvent::FocusIn, Qt::PopupFocusReason);
+        QApplication::sendEvent(control<QTreeView>(u"病人列表框"), &focusIn);
+    }
+};
+
+TEST_F(SortThenCommand, TheShownPatientStaysOpenAndNoRowBecomesCurrent)
+{
+    EXPECT_EQ(listed(), (QStringList{QStringLiteral("孙七"), QStringLiteral("周八"), QStringLiteral("赵六")}));
+    EXPECT_FALSE(control<QTreeView>(u"病人列表框")->currentIndex().isValid());
+    EXPECT_EQ(values.currentPatient.patientName, QStringLiteral("赵六"));
+    EXPECT_EQ(values.currentPatient.inpatientNumber, 3001);
+    EXPECT_TRUE(control<QPlainTextEdit>(u"编辑框2")->toPlainText().contains(QStringLiteral("【姓  名】赵六")));
+}
+
+TEST_F(SortThenCommand, DischargeMovesTheShownPatient)
+{
+    trigger("OnMenuDischargePatient");
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("病历出科成功")});
+    EXPECT_EQ(numbers(PatientState::Discharged), QList<int>{3001});
+    EXPECT_EQ(numbers(PatientState::InHospital), (QList<int>{1003, 2002}));
+}
+
+TEST_F(SortThenCommand, DeleteAsksAboutAndDeletesTheShownPatient)
+{
+    trigger("OnMenuDeletePatient");
+    EXPECT_EQ(prompter.messages(),
+              (QStringList{QStringLiteral("你确定要删除患者赵六病历吗？\r\n\r\n注意：删除后病历不可恢复！"),
+                           QStringLiteral("病人删除成功")}));
+    EXPECT_EQ(numbers(PatientState::InHospital), (QList<int>{1003, 2002}));
+}
+
+TEST_F(SortThenCommand, EditOpensTheShownPatient)
+{
+    QString shownName;
+    QString shownNumber;
+    triggerWith<PatientEditWindow>("OnMenuEditPatient", [&](PatientEditWindow &dialog) {
+        shownName = dialog.findChild<QLineEdit *>(QStringLiteral("编辑框1"))->text();
+        shownNumber = dialog.findChild<QLineEdit *>(QStringLiteral("编辑框3"))->text();
+    });
+    EXPECT_EQ(shownName, QStringLiteral("赵六"));
+    EXPECT_EQ(shownNumber, QStringLiteral("3001"));
+}
+
+// A refill that closes the patient leaves nobody to act on, whatever the focus does afterwards.
+TEST_F(SortThenCommand, AfterAListRefillTheCommandsFindNoPatient)
+{
+    window->OnShowInHospitalPatients();
+    focusTheTree();
+    EXPECT_TRUE(caseAreaHidden());
+    EXPECT_FALSE(control<QTreeView>(u"病人列表框")->currentIndex().isValid());
+    trigger("OnMenuDischargePatient");
+    trigger("OnMenuEditPatient");
+    trigger("OnMenuDeletePatient");
+    EXPECT_EQ(prompter.messages(), (QStringList{QStringLiteral("操作错误，请选择已待结病人！"),
+                                                QStringLiteral("请选择所修改患者！")}));
+    EXPECT_EQ(window->findChild<PatientEditWindow *>(), nullptr);
+    EXPECT_EQ(numbers(PatientState::InHospital), (QList<int>{3001, 1003, 2002}));
+    EXPECT_TRUE(numbers(PatientState::Discharged).isEmpty());
 }
 
 } // namespace

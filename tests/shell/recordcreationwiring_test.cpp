@@ -8,6 +8,8 @@
 #include "datetext.h"
 #include "diseaselistwindow.h"
 #include "documentcomponent.h"
+#include "ewddocument.h"
+#include "ewdformat.h"
 #include "mainwindow.h"
 #include "mainwindowfixture.h"
 #include "patientlist.h"
@@ -26,6 +28,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextDocument>
@@ -55,14 +58,14 @@ protected:
         InstallRecordCreation(*window, values);
     }
 
-    void addPatient(const QString &table, int number, const QString &name)
+    void addPatient(const QString &table, int number, const QString &name,
+                    const QDateTime &admitted = QDateTime(QDate(2008, 3, 5), QTime(15, 20)))
     {
         DbConnection connection;
         ASSERT_EQ(DbConnectAccess(connection, run.file(QStringLiteral("库.mdb")), QString()), 1);
         RecordSet set;
         DbSetConnection(set, connection);
         ASSERT_EQ(DbOpenTable(set, table), 1);
-        const QDateTime admitted(QDate(2008, 3, 5), QTime(15, 20));
         DbAddNew(set);
         DbWriteInt(set, QStringLiteral("住院号"), number);
         DbWriteText(set, QStringLiteral("姓名"), name);
@@ -130,6 +133,73 @@ TEST_F(RecordCreationWiringTest, AddItemsCreateForTheSelectedPatient)
     EXPECT_EQ(tabs->TabsGetCount(), 7);
     EXPECT_EQ(window->findChild<QComboBox *>(QStringLiteral("组合框2"))->y(), 4);
     EXPECT_EQ(window->findChild<QComboBox *>(QStringLiteral("组合框3"))->y(), 4);
+}
+
+// A row whose 床号 and 入院日期 cannot be read: the next patient gets empty values, never the bed
+// and admission of the patient selected before, neither on screen nor in a record made for him.
+TEST_F(RecordCreationWiringTest, UnreadableFieldsAreEmptyNotThePreviousPatients)
+{
+    addPatient(QStringLiteral("在院病人"), 302, QStringLiteral("王芳"));
+    {
+        DbConnection connection;
+        ASSERT_EQ(DbConnectAccess(connection, run.file(QStringLiteral("库.mdb")), QString()), 1);
+        QString error;
+        ASSERT_TRUE(DbExecute(connection,
+                              QStringLiteral("UPDATE 在院病人 SET 床号 = '加3', 入院日期 = '2024-13-45' WHERE 住院号 = 302"),
+                              {}, &error))
+            << S(error);
+    }
+    window->OnShowInHospitalPatients();
+    select(QStringLiteral("李娜"));
+    ASSERT_EQ(values.currentPatient.bedNumber, 3);
+    select(QStringLiteral("王芳"));
+    EXPECT_EQ(values.currentPatient.patientName, QStringLiteral("王芳"));
+    EXPECT_EQ(values.currentPatient.bedNumber, 0);
+    EXPECT_FALSE(values.currentPatient.admissionDateTime.isValid());
+    const QString info = window->findChild<QPlainTextEdit *>(QStringLiteral("编辑框2"))->toPlainText();
+    EXPECT_TRUE(info.contains(QStringLiteral("【床  号】0床"))) << S(info);
+    EXPECT_TRUE(info.contains(QStringLiteral("【入院日期】\n【诊断】"))) << S(info);
+
+    trigger("OnMenuAddFirstProgressNote");
+    doc::EwdDocument note;
+    ASSERT_TRUE(doc::loadEwdFile(record(QStringLiteral("王芳"), 302, QStringLiteral("病程记录")), note).ok);
+    const QString text = note.body()->toPlainText();
+    EXPECT_TRUE(text.contains(QStringLiteral("王芳"))) << S(text);
+    EXPECT_FALSE(text.contains(QStringLiteral("2008"))) << S(text);
+}
+
+// 出院记录(表格) for a patient admitted years ago, then 首页(西医) for one admitted today: the front
+// page keeps its own discharge date and day count; the first patient's own front page takes his.
+TEST_F(RecordCreationWiringTest, WesternFrontPageTakesOnlyItsOwnPatientsDischarge)
+{
+    addPatient(QStringLiteral("在院病人"), 501, QStringLiteral("周九"), QDateTime(QDate(2020, 1, 2), QTime(9, 0)));
+    addPatient(QStringLiteral("在院病人"), 502, QStringLiteral("钱八"), QDateTime::currentDateTime().addSecs(-60));
+    doc::EwdDocument templ;
+    ASSERT_TRUE(doc::loadEwdFile(run.file(QStringLiteral("格式模板/西医首页.ewd")), templ).ok);
+    const QString blankDate = templ.bookmarkText(QStringLiteral("CYRQ"));
+    const QString blankDays = templ.bookmarkText(QStringLiteral("TS"));
+
+    window->OnShowInHospitalPatients();
+    select(QStringLiteral("周九"));
+    trigger("OnMenuAddDischargeRecordTable");
+    doc::EwdDocument discharge;
+    ASSERT_TRUE(doc::loadEwdFile(record(QStringLiteral("周九"), 501, QStringLiteral("出院记录")), discharge).ok);
+    ASSERT_NE(discharge.bookmarkText(QStringLiteral("TS")), blankDays);
+
+    select(QStringLiteral("钱八"));
+    trigger("OnMenuAddFrontPageWestern");
+    doc::EwdDocument front;
+    ASSERT_TRUE(doc::loadEwdFile(record(QStringLiteral("钱八"), 502, QStringLiteral("首页")), front).ok);
+    EXPECT_EQ(front.bookmarkText(QStringLiteral("XM")), QStringLiteral("钱八"));
+    EXPECT_EQ(front.bookmarkText(QStringLiteral("CYRQ")), blankDate);
+    EXPECT_EQ(front.bookmarkText(QStringLiteral("TS")), blankDays);
+
+    select(QStringLiteral("周九"));
+    trigger("OnMenuAddFrontPageWestern");
+    doc::EwdDocument own;
+    ASSERT_TRUE(doc::loadEwdFile(record(QStringLiteral("周九"), 501, QStringLiteral("首页")), own).ok);
+    EXPECT_EQ(own.bookmarkText(QStringLiteral("CYRQ")), discharge.bookmarkText(QStringLiteral("CYRQ")));
+    EXPECT_EQ(own.bookmarkText(QStringLiteral("TS")), discharge.bookmarkText(QStringLiteral("TS")));
 }
 
 TEST_F(RecordCreationWiringTest, NothingIsAddedInTheDischargedList)

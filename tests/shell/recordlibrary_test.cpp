@@ -43,12 +43,15 @@ TEST(PatientHeader, NameLinesAndContinuationHeaderKeepTheirExactBlanks)
                   + QString(4, u' ') + QStringLiteral("住院号：501"));
 }
 
-TEST(PatientHeader, OnlyFourCaptionsTakeTheContinuationHeader)
+// By record key, never by caption: the captions 术后记录 and 病历讨论 belong to no tab.
+TEST(PatientHeader, ContinuationTypesAndTheirCopiesTakeTheContinuationHeader)
 {
-    for (const char16_t *caption : {u"病程记录", u"术后记录", u"病历讨论", u"出院记录"})
-        EXPECT_TRUE(TakesContinuationHeader(QString::fromUtf16(caption)));
-    for (const char16_t *caption : {u"术后病程", u"住院病历", u"病程记录2", u" 病程记录", u""})
-        EXPECT_FALSE(TakesContinuationHeader(QString::fromUtf16(caption)));
+    for (const char16_t *key : {u"病程记录", u"出院记录", u"术后病程", u"术后病程2", u"术后病程12",
+                                u"急危重病例讨论", u"急危重病例讨论3", u"死亡病例讨论"})
+        EXPECT_TRUE(TakesContinuationHeader(QString::fromUtf16(key))) << S(QString::fromUtf16(key));
+    for (const char16_t *key : {u"住院病历", u"手术记录", u"手术记录2", u"死亡记录", u"术后病程1",
+                                u"术后病程02", u"病程记录2", u"术后记录", u"病历讨论", u" 病程记录", u""})
+        EXPECT_FALSE(TakesContinuationHeader(QString::fromUtf16(key))) << S(QString::fromUtf16(key));
 }
 
 // A diagnosis typed into the name may never take the file out of 病历模板.
@@ -155,30 +158,64 @@ TEST_F(RecordLibraryTest, OpenRecordLibraryRewritesTab4AndTheNameLine)
     EXPECT_EQ(window->recordTabs()->currentKey(), QStringLiteral("住院病历"));
 }
 
-TEST_F(RecordLibraryTest, ProgressNoteTabGetsTheContinuationHeaderPostOpTabKeepsItsOwn)
+struct HeaderCase {
+    const char *what;
+    QString key;
+    bool continuation; // the tab's record takes the continuation header
+};
+
+class HeaderAfterOpen : public RecordLibraryTest, public ::testing::WithParamInterface<HeaderCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, HeaderAfterOpen,
+    ::testing::Values(HeaderCase{"ProgressNote", QStringLiteral("病程记录"), true},
+                      HeaderCase{"DischargeRecord", QStringLiteral("出院记录"), true},
+                      HeaderCase{"PostOpProgressNote", QStringLiteral("术后病程"), true},
+                      HeaderCase{"PostOpProgressNoteCopy", QStringLiteral("术后病程2"), true},
+                      HeaderCase{"CriticalCaseDiscussion", QStringLiteral("急危重病例讨论"), true},
+                      HeaderCase{"CriticalCaseDiscussionCopy", QStringLiteral("急危重病例讨论2"), true},
+                      HeaderCase{"DeathCaseDiscussion", QStringLiteral("死亡病例讨论"), true},
+                      HeaderCase{"SurgeryRecordKeepsItsOwn", QStringLiteral("手术记录"), false},
+                      HeaderCase{"DeathRecordKeepsItsOwn", QStringLiteral("死亡记录"), false}),
+    [](const auto &info) { return std::string(info.param.what); });
+
+// Another patient's record opened on the tab and saved: the stored file carries this patient's
+// header on the continuation types, and the loaded document's own header elsewhere.
+TEST_P(HeaderAfterOpen, TheSavedRecordCarriesTheShownPatientsHeader)
 {
-    writeDocument(record(QStringLiteral("病程记录")), QStringLiteral("病程"));
-    writeDocument(record(QStringLiteral("术后病程")), QStringLiteral("术后"));
-    doc::EwdDocument withHeader;
-    QTextCursor(withHeader.body()).insertText(QStringLiteral("外院记录"));
-    withHeader.setHeaderText(QStringLiteral("原有页眉"), 0);
-    const QString source = run.file(QStringLiteral("病历库/外院.ewd"));
-    ASSERT_TRUE(doc::saveEwdFile(source, withHeader));
+    const HeaderCase &c = GetParam();
+    writeDocument(record(c.key), QStringLiteral("本人记录"));
+    PatientInfo wu;
+    wu.patientName = QStringLiteral("吴刚");
+    wu.inpatientNumber = 502;
+    wu.bedNumber = 3;
+    const QString othersHeader = DepartmentContinuationHeader(QStringLiteral("仁和医院"), wu);
+    doc::EwdDocument others;
+    QTextCursor(others.body()).insertText(QStringLiteral("吴刚的记录"));
+    others.setHeaderText(othersHeader, 0);
+    const QString source = run.file(QStringLiteral("病历库/吴刚502") + c.key + QStringLiteral(".ewd"));
+    ASSERT_TRUE(doc::saveEwdFile(source, others));
 
     open();
     selectInHospital(QStringLiteral("周平"));
-    switchToTab(QStringLiteral("术后病程"));
+    switchToTab(c.key);
+    ASSERT_EQ(window->recordTabs()->currentKey(), c.key);
     answerFile(source);
     action(QStringLiteral("OnMenuOpenRecordLibrary"))->trigger();
-    EXPECT_EQ(headerText(), QStringLiteral("原有页眉"));
-    EXPECT_EQ(shownText(), QStringLiteral("外院记录")) << "a document without the tables keeps its text";
+    window->OnMenuSave();
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("文件保存成功！")});
 
-    switchToTab(QStringLiteral("病程记录"));
-    answerFile(source);
-    action(QStringLiteral("OnMenuOpenRecordLibrary"))->trigger();
-    EXPECT_EQ(headerText(), DepartmentContinuationHeader(QStringLiteral("仁和医院"), values.currentPatient)
-                                .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    EXPECT_EQ(shownText(), QStringLiteral("外院记录"));
+    doc::EwdDocument saved;
+    ASSERT_TRUE(doc::loadEwdFile(record(c.key), saved).ok);
+    EXPECT_EQ(saved.body()->toPlainText(), QStringLiteral("吴刚的记录"));
+    const QString expected = c.continuation
+                                 ? DepartmentContinuationHeader(QStringLiteral("仁和医院"), values.currentPatient)
+                                 : othersHeader;
+    EXPECT_EQ(saved.header()->toPlainText(), QString(expected).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    if (c.continuation) {
+        EXPECT_TRUE(saved.header()->toPlainText().contains(QStringLiteral("姓名：周平")));
+        EXPECT_FALSE(saved.header()->toPlainText().contains(QStringLiteral("吴刚")));
+    }
 }
 
 // The re-read always looks in 在院病人: a changed in-hospital row is taken, a pending patient is not found.
@@ -285,18 +322,21 @@ TEST_F(RecordLibraryTest, RefusedDiagnosisWritesNothingAndKeepsTheWindowOpen)
     EXPECT_EQ(after, before);
 }
 
-TEST_F(RecordLibraryTest, LoadTemplateWithTheDocumentAreaHiddenFillsFromTheCurrentValues)
+// A template loaded into the hidden area would be filled and then saved unseen: refused instead.
+TEST_F(RecordLibraryTest, LoadTemplateWithTheDocumentAreaHiddenIsRefusedAndLoadsNothing)
 {
     const QString saved = run.file(QStringLiteral("病历模板/模板.ewd"));
     writeFromTemplate(saved, QStringLiteral("女西医住院病历"));
     open();
     values.currentPatient.patientName = QStringLiteral("当前值");
-    values.currentPatient.patientAge = 7;
     answerFile(saved);
+    const QString before = shownText();
     window->OnLoadTemplateButton();
     EXPECT_TRUE(window->documentComponent()->isHidden());
-    EXPECT_EQ(CellText(shown(), QStringLiteral("Tab4"), 1, 2), QStringLiteral("当前值"));
-    EXPECT_EQ(CellText(shown(), QStringLiteral("Tab4"), 3, 2), QStringLiteral("7岁"));
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("病历未打开，无法调用模板！")});
+    for (const auto &call : prompter.calls)
+        EXPECT_NE(call.kind, ScriptedPrompter::Call::OpenFile);
+    EXPECT_EQ(shownText(), before);
 }
 
 } // namespace

@@ -311,6 +311,32 @@ TEST_F(SampleCasesTest, CurrentTemplatesBeforeAnyDepartmentListsNothing)
 }
 
 // Every command that stores a document is kept from the sample layout, the toolbar's included.
+// The re-read of 打开病历库 and 调用模板 is for an in-hospital patient: in the sample layout the
+// current patient is the case whose files the tabs open, and no in-hospital row may replace it,
+// neither the one the list had selected nor one that happens to carry the case's number.
+TEST_F(SampleCasesTest, OpeningADocumentInTheSampleLayoutKeepsTheCase)
+{
+    ASSERT_TRUE(AddPatientRow(library(), QStringLiteral("在院病人"), {.number = 900401, .name = QStringLiteral("甲")}));
+    ASSERT_TRUE(AddPatientRow(library(), QStringLiteral("在院病人"), {.number = 12, .name = QStringLiteral("乙")}));
+    const QString other = run.file(QStringLiteral("病历库/乙12住院病历.ewd"));
+    writeFromTemplate(other, QStringLiteral("男西医住院病历"));
+    open();
+    selectInHospital(QStringLiteral("乙"));
+    action(QStringLiteral("OnMenuSampleCasesOrthopaedics"))->trigger();
+    pick(QStringLiteral("左胫腓骨干闭合性骨折"));
+
+    prompter.fileAnswers.push_back({true, other, 0});
+    action(QStringLiteral("OnMenuOpenRecordLibrary"))->trigger();
+    prompter.fileAnswers.push_back({true, other, 0});
+    get<QPushButton>(QStringLiteral("超级按钮3"))->click();
+
+    EXPECT_EQ(values.currentPatient.patientName, QStringLiteral("马永福"));
+    EXPECT_EQ(values.currentPatient.inpatientNumber, 900401);
+    EXPECT_EQ(CellText(shown(), QStringLiteral("Tab4"), 1, 2), QStringLiteral("马永福"));
+    window->recordTabs()->setCurrentIndex(4);
+    EXPECT_TRUE(shownText().contains(QStringLiteral("术后第3天")));
+}
+
 TEST_F(SampleCasesTest, NothingWritesTheLibraryFromTheSampleLayout)
 {
     const auto snapshot = [this] {

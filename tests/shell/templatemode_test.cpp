@@ -163,9 +163,11 @@ TEST_F(TemplateModeTest, LayoutDisablesRecordCommandsAndLeavingEnablesThemAgain)
     EXPECT_TRUE(slot(1));
     EXPECT_TRUE(window->documentComponent()->isHidden());
     EXPECT_TRUE(window->recordTabs()->isHidden());
-    for (const char16_t *name : {u"组合框2", u"组合框3", u"透明标签4", u"按钮1", u"图片框1"})
+    // The super buttons act on a shown document: with none shown they stay away.
+    for (const char16_t *name : {u"组合框2", u"组合框3", u"透明标签4", u"按钮1", u"图片框1", u"超级按钮1",
+                                 u"超级按钮2", u"超级按钮3"})
         EXPECT_TRUE(get<QWidget>(QString::fromUtf16(name))->isHidden()) << S(QString::fromUtf16(name));
-    for (const char16_t *name : {u"病人列表框", u"单选框1", u"超级按钮1", u"编辑框2"})
+    for (const char16_t *name : {u"病人列表框", u"单选框1", u"编辑框2"})
         EXPECT_FALSE(get<QWidget>(QString::fromUtf16(name))->isHidden()) << S(QString::fromUtf16(name));
     EXPECT_EQ(values.currentPatient.patientName, QStringLiteral("周平"));
     // The "添加" commands now do nothing: the document area is hidden.

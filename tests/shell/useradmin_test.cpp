@@ -150,6 +150,26 @@ protected:
         edit(w, "编辑框2")->setText(confirmation);
         w.findChild<QPushButton *>(QStringLiteral("按钮1"))->click();
     }
+    /** Picks the user in the tree and chooses a level for him, as an administrator does. */
+    static void pickAndChooseLevel(UserAdminWindow &w, const QString &name, const QString &level)
+    {
+        const QList<QTreeWidgetItem *> items = tree(w)->findItems(name, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1) << name.toStdString();
+        tree(w)->setCurrentItem(items.first());
+        const int index = levelBox(w)->findText(level);
+        ASSERT_GE(index, 0);
+        levelBox(w)->setCurrentIndex(index);
+        Q_EMIT levelBox(w)->activated(index);
+    }
+    /** After a pick: gives the passwords and presses "确  定", the name and level as the pick left them. */
+    void submitPicked(UserAdminWindow &w, const QString &oldPassword, const QString &newPassword,
+                      const QString &confirmation)
+    {
+        edit(w, "编辑框4")->setText(oldPassword);
+        edit(w, "编辑框1")->setText(newPassword);
+        edit(w, "编辑框2")->setText(confirmation);
+        w.findChild<QPushButton *>(QStringLiteral("按钮1"))->click();
+    }
     void remove(UserAdminWindow &w, const QString &name)
     {
         edit(w, "编辑框3")->setText(name);
@@ -249,13 +269,19 @@ TEST_F(UserAdminTest, FirstUserIsAddedBeforeSignIn)
     EXPECT_EQ(names(), (QStringList{kLastUserRow, QStringLiteral("院长")}));
 }
 
-TEST_F(UserAdminTest, FirstUserKeepsTheChosenLevelAndMayHaveAnEmptyPassword)
+TEST_F(UserAdminTest, FirstUserIsAlwaysAnAdministratorAndMayHaveAnEmptyPassword)
 {
+    // A first user of any other level would leave nobody who can add users.
     install();
     auto w = beforeSignIn();
-    submit(*w, QStringLiteral("张医生"), kDoctor, QString(), QString(), QString());
+    EXPECT_EQ(levelBox(*w)->count(), 1);
+    EXPECT_EQ(levelBox(*w)->itemText(0), kAdmin);
+    levelBox(*w)->setEditable(true); // even a level typed into the box does not count
+    levelBox(*w)->setEditText(kDoctor);
+    edit(*w, "编辑框3")->setText(QStringLiteral("张医生"));
+    w->findChild<QPushButton *>(QStringLiteral("按钮1"))->click();
     EXPECT_EQ(prompter.messages(), texts({"新添加用户成功。"}));
-    EXPECT_EQ(row(QStringLiteral("张医生")).level, kDoctor);
+    EXPECT_EQ(row(QStringLiteral("张医生")).level, kAdmin);
     EXPECT_TRUE(VerifyPassword(row(QStringLiteral("张医生")).password, QString()));
 }
 
@@ -305,7 +331,7 @@ TEST_F(UserAdminTest, MismatchOrEmptyNameIsRefusedAndEmptiesBothBoxes)
         EXPECT_EQ(prompter.messages(), texts({kMismatch}));
         EXPECT_EQ(edit(*w, "编辑框1")->text(), QString());
         EXPECT_EQ(edit(*w, "编辑框2")->text(), QString());
-        EXPECT_EQ(edit(*w, "编辑框4")->text(), QStringLiteral("old"));
+        EXPECT_EQ(edit(*w, "编辑框4")->text(), QString());
         EXPECT_EQ(rows(), before);
     }
 }
@@ -368,7 +394,11 @@ TEST_P(OwnPasswordTest, OwnPasswordIsChangedWithTheOldOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(Access, OwnPasswordTest,
-                         ::testing::Values(UserAdminWindow::Access::BeforeSignIn, UserAdminWindow::Access::SignedIn));
+                         ::testing::Values(UserAdminWindow::Access::BeforeSignIn, UserAdminWindow::Access::SignedIn),
+                         [](const auto &info) {
+                             return std::string(info.param == UserAdminWindow::Access::BeforeSignIn ? "BeforeSignIn"
+                                                                                                  : "SignedIn");
+                         });
 
 TEST_F(UserAdminTest, UserWhoIsNoAdministratorChangesOnlyHimself)
 {
@@ -398,7 +428,8 @@ TEST_F(UserAdminTest, AdministratorManagesUsers)
 
     // Resetting another user's password and level needs no old password.
     prompter.clear();
-    submit(*w, QStringLiteral("李医生"), kChief, QString(), QStringLiteral("reset"), QStringLiteral("reset"));
+    pickAndChooseLevel(*w, QStringLiteral("李医生"), kChief);
+    submitPicked(*w, QString(), QStringLiteral("reset"), QStringLiteral("reset"));
     EXPECT_EQ(prompter.messages(), texts({"修改成功。"}));
     EXPECT_TRUE(VerifyPassword(row(QStringLiteral("李医生")).password, QStringLiteral("reset")));
     EXPECT_EQ(row(QStringLiteral("李医生")).level, kChief);
@@ -431,14 +462,17 @@ TEST_F(UserAdminTest, AdministratorCannotLockTheWardOut)
     const QList<UserRow> before = rows();
     auto w = signedIn(QStringLiteral("院长"));
     remove(*w, QStringLiteral("院长"));
-    submit(*w, QStringLiteral("院长"), kDoctor, QStringLiteral("admin-pw"), QStringLiteral("p"), QStringLiteral("p"));
+    pickAndChooseLevel(*w, QStringLiteral("院长"), kDoctor);
+    submitPicked(*w, QStringLiteral("admin-pw"), QStringLiteral("p"), QStringLiteral("p"));
     EXPECT_EQ(prompter.messages(), texts({"不能删除当前登录的用户。", "不能取消最后一个超级管理员的级别。"}));
     EXPECT_EQ(rows(), before);
 
     // With a second administrator the first may step down; his rights end with the stored level.
     prompter.clear();
-    submit(*w, QStringLiteral("王主任"), kAdmin, QString(), QStringLiteral("c"), QStringLiteral("c"));
-    submit(*w, QStringLiteral("院长"), kDoctor, QStringLiteral("admin-pw"), QStringLiteral("p"), QStringLiteral("p"));
+    pickAndChooseLevel(*w, QStringLiteral("王主任"), kAdmin);
+    submitPicked(*w, QString(), QStringLiteral("c"), QStringLiteral("c"));
+    pickAndChooseLevel(*w, QStringLiteral("院长"), kDoctor);
+    submitPicked(*w, QStringLiteral("admin-pw"), QStringLiteral("p"), QStringLiteral("p"));
     remove(*w, QStringLiteral("李医生"));
     EXPECT_EQ(prompter.messages(), texts({"修改成功。", "修改成功。", kOnlyAdmin}));
     EXPECT_EQ(row(QStringLiteral("院长")).level, kDoctor);
@@ -477,7 +511,8 @@ TEST_F(UserAdminTest, NamesWithQuotesAndSqlAreJustNames)
     EXPECT_TRUE(VerifyPassword(row(QStringLiteral("李医生")).password, QStringLiteral("doc-pw")));
 
     prompter.clear();
-    submit(*w, QStringLiteral("O'Neil"), kChief, QString(), QStringLiteral("q"), QStringLiteral("q"));
+    pickAndChooseLevel(*w, QStringLiteral("O'Neil"), kChief);
+    submitPicked(*w, QString(), QStringLiteral("q"), QStringLiteral("q"));
     remove(*w, QStringLiteral("' OR '1'='1"));
     EXPECT_EQ(prompter.messages(), texts({"修改成功。", "删除用户' OR '1'='1成功。"}));
     EXPECT_EQ(row(QStringLiteral("O'Neil")).level, kChief);
@@ -536,6 +571,108 @@ TEST_F(UserAdminTest, MenuCommandOpensTheWindowModally)
     });
     OnMenuUserPasswords(nullptr, values);
     EXPECT_EQ(shown, (QStringList{QStringLiteral("院长"), QStringLiteral("王主任"), QStringLiteral("李医生")}));
+}
+
+TEST_F(UserAdminTest, PasswordChangeOfATypedNameKeepsTheLevelAndEmptiesEveryBox)
+{
+    createWard();
+    auto w = signedIn(QStringLiteral("院长"));
+    // The level box shows "超级管理员" (the first item) while 李医生 is typed, not picked.
+    ASSERT_EQ(levelBox(*w)->currentText(), kAdmin);
+    submit(*w, QStringLiteral("李医生"), kAdmin, QStringLiteral("kept?"), QStringLiteral("new-pw"),
+           QStringLiteral("new-pw"));
+    EXPECT_EQ(prompter.messages(), texts({"修改成功。"}));
+    EXPECT_EQ(row(QStringLiteral("李医生")).level, kDoctor);
+    EXPECT_TRUE(VerifyPassword(row(QStringLiteral("李医生")).password, QStringLiteral("new-pw")));
+    for (const char *box : {"编辑框4", "编辑框1", "编辑框2"})
+        EXPECT_EQ(edit(*w, box)->text(), QString()) << box;
+
+    // Picked in the tree but no level chosen: the level stays too.
+    prompter.clear();
+    tree(*w)->setCurrentItem(tree(*w)->findItems(QStringLiteral("王主任"), Qt::MatchExactly).first());
+    levelBox(*w)->setCurrentText(kAdmin); // shown, not chosen by the user
+    submitPicked(*w, QString(), QStringLiteral("c2"), QStringLiteral("c2"));
+    EXPECT_EQ(prompter.messages(), texts({"修改成功。"}));
+    EXPECT_EQ(row(QStringLiteral("王主任")).level, kChief);
+
+    // A level chosen for one user does not follow the name box to another.
+    prompter.clear();
+    pickAndChooseLevel(*w, QStringLiteral("王主任"), kAdmin);
+    edit(*w, "编辑框3")->setText(QStringLiteral("李医生"));
+    submitPicked(*w, QString(), QStringLiteral("d2"), QStringLiteral("d2"));
+    EXPECT_EQ(prompter.messages(), texts({"修改成功。"}));
+    EXPECT_EQ(row(QStringLiteral("李医生")).level, kDoctor);
+    EXPECT_EQ(row(QStringLiteral("王主任")).level, kChief);
+}
+
+TEST_F(UserAdminTest, DeleteEmptiesThePasswordBoxes)
+{
+    createWard();
+    auto w = signedIn(QStringLiteral("院长"));
+    edit(*w, "编辑框4")->setText(QStringLiteral("a"));
+    edit(*w, "编辑框1")->setText(QStringLiteral("b"));
+    edit(*w, "编辑框2")->setText(QStringLiteral("b"));
+    remove(*w, QStringLiteral("李医生"));
+    EXPECT_EQ(prompter.messages(), texts({"删除用户李医生成功。"}));
+    for (const char *box : {"编辑框4", "编辑框1", "编辑框2"})
+        EXPECT_EQ(edit(*w, box)->text(), QString()) << box;
+}
+
+// A name given for a new user, and what becomes of it.
+struct NewNameCase {
+    const char *name;
+    const char16_t *typed;
+    const char *message;
+    const char16_t *stored; // the new row's name, or nullptr when nothing may be written
+};
+
+void PrintTo(const NewNameCase &c, std::ostream *os) { *os << c.name; }
+
+class NewUserNameTest : public UserAdminTest, public ::testing::WithParamInterface<NewNameCase> {};
+
+TEST_P(NewUserNameTest, NamesAreTrimmedAndLookAlikesRefused)
+{
+    createWard();
+    addUser(QStringLiteral("孙医生 "), QStringLiteral("s"), kDoctor); // an old name with a space of its own
+    const QList<UserRow> before = rows();
+    auto w = signedIn(QStringLiteral("院长"));
+    const NewNameCase &c = GetParam();
+    submit(*w, QString::fromUtf16(c.typed), kChief, QString(), QStringLiteral("pw"), QStringLiteral("pw"));
+    EXPECT_EQ(prompter.messages(), texts({c.message}));
+    if (c.stored) {
+        EXPECT_EQ(rows().size(), before.size() + 1);
+        EXPECT_EQ(rows().last().name, QString::fromUtf16(c.stored));
+        EXPECT_EQ(rows().last().level, kChief);
+    } else {
+        EXPECT_EQ(rows(), before);
+    }
+}
+
+const char *const kDuplicate = "已有同名用户（用户名前后的空格不算），不能重复添加。";
+const char *const kControl = "用户名不能含有制表符、换行符等控制字符。";
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NewUserNameTest,
+    ::testing::Values(NewNameCase{"spaces_around_are_trimmed", u"  赵医生 ", "新添加用户成功。", u"赵医生"},
+                      NewNameCase{"ideographic_space_is_trimmed", u"赵医生\u3000", "新添加用户成功。", u"赵医生"},
+                      NewNameCase{"equal_to_an_old_name_once_trimmed", u"孙医生", kDuplicate, nullptr},
+                      NewNameCase{"old_name_with_another_space", u"孙医生  ", kDuplicate, nullptr},
+                      NewNameCase{"tab_inside", u"赵\t医生", kControl, nullptr},
+                      NewNameCase{"bell", u"赵医生\a", kControl, nullptr},
+                      NewNameCase{"line_feed_inside", u"赵\n医生", kControl, nullptr},
+                      NewNameCase{"zero_width_space", u"李\u200b医生", kControl, nullptr},
+                      NewNameCase{"only_spaces", u"   ", kMismatch, nullptr}),
+    [](const ::testing::TestParamInfo<NewNameCase> &info) { return std::string(info.param.name); });
+
+TEST_F(UserAdminTest, TypedNameWithStraySpacesChangesTheStoredUser)
+{
+    createWard();
+    auto w = signedIn(QStringLiteral("院长"));
+    submit(*w, QStringLiteral(" 李医生 "), kAdmin, QString(), QStringLiteral("n"), QStringLiteral("n"));
+    remove(*w, QStringLiteral("王主任 "));
+    EXPECT_EQ(prompter.messages(), texts({"修改成功。", "删除用户王主任成功。"}));
+    EXPECT_TRUE(VerifyPassword(row(QStringLiteral("李医生")).password, QStringLiteral("n")));
+    EXPECT_EQ(names(), (QStringList{kLastUserRow, QStringLiteral("院长"), QStringLiteral("李医生")}));
 }
 
 } // namespace

@@ -15,8 +15,11 @@ Prompter::Answer ScriptedPrompter::message(QWidget *, const QString &text, const
                                            Icon icon, Buttons buttons)
 {
     calls.append({Call::Message, text, title, icon, buttons, {}, {}});
-    if (messageAnswers.empty())
+    if (messageAnswers.empty()) {
+        if (buttons == Buttons::SaveDiscardCancel)
+            return Answer::Discard;
         return buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
+    }
     const Answer answer = messageAnswers.front();
     messageAnswers.pop_front();
     return answer;

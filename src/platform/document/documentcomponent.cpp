@@ -39,6 +39,7 @@ struct DocumentComponent::Private {
     DialogRunner runner = [](QDialog &dialog) { return dialog.exec(); };
     std::unique_ptr<QPrinter> printer;
     bool editable = true;
+    bool unreadable = false; // the document stands in for a file that could not be read
     QString programName;
     QString previewText;
 
@@ -50,6 +51,13 @@ struct DocumentComponent::Private {
     }
     /** The cursor of the text being edited: body, or header / footer while one is open. */
     QTextCursor cursor() const { return view->textCursor(); }
+
+    /** The stand-in for an unreadable file takes no change, whatever `editable` says. */
+    void applyEditable()
+    {
+        doc.setEditable(editable && !unreadable);
+        view->setEditable(editable && !unreadable);
+    }
 
     /** Applies a character format to the selection, or to the typing position without one. */
     void mergeCharFormat(const QTextCharFormat &format)
@@ -144,8 +152,7 @@ void DocumentComponent::setDialogRunner(DialogRunner runner)
 void DocumentComponent::setEditable(int editable)
 {
     d->editable = editable != 0;
-    d->doc.setEditable(d->editable);
-    d->view->setEditable(d->editable);
+    d->applyEditable();
 }
 
 int DocumentComponent::editable() const
@@ -163,8 +170,39 @@ void DocumentComponent::DocOpenFile(const QString &path)
     QTextCursor c(d->doc.body());
     d->view->setTextCursor(c);
     d->view->ensureCursorVisible();
+    d->unreadable = !result;
+    d->applyEditable();
     if (!result && d->prompter)
         d->prompter->message(this, result.error);
+}
+
+bool DocumentComponent::DocOpenFileIfReadable(const QString &path)
+{
+    // Read into a document of its own first: a failed read must not empty the shown one.
+    EwdDocument probe;
+    const LoadResult result = loadAnyFile(path, probe);
+    if (!result) {
+        if (d->prompter)
+            d->prompter->message(this, result.error);
+        return false;
+    }
+    DocOpenFile(path);
+    return !d->unreadable;
+}
+
+void DocumentComponent::DocClear()
+{
+    d->view->setEditArea(PageView::Body);
+    d->doc.clear();
+    d->renderer.prepare();
+    d->unreadable = false;
+    d->applyEditable();
+    d->doc.setModified(false);
+}
+
+bool DocumentComponent::DocShowsUnreadableFile() const
+{
+    return d->unreadable;
 }
 
 void DocumentComponent::DocSaveFile(const QString &path)

@@ -87,7 +87,21 @@ public:
     ~DocumentComponent() override;
 
     // files
+    /**
+     * Opens a file. One that cannot be read is told to the user and leaves an empty stand-in that
+     * accepts no change (`DocShowsUnreadableFile`) until another document is opened or cleared, so
+     * that nothing typed into it can be saved over the damaged file.
+     */
     void DocOpenFile(const QString &path);
+    /**
+     * Opens the file only when it can be read; otherwise tells the user why and leaves the shown
+     * document and its modified flag exactly as they were. Returns whether the file was opened.
+     */
+    bool DocOpenFileIfReadable(const QString &path);
+    /** Shows an empty document, not modified and not a stand-in for an unreadable file. */
+    void DocClear();
+    /** The shown document is the empty stand-in for a file that could not be read. */
+    bool DocShowsUnreadableFile() const;
     void DocSaveFile(const QString &path);
     void DocSaveFileAs(const QString &path);
     void DocSetModified(bool modified);
