@@ -152,6 +152,10 @@ struct SharedDatabase {
 
 namespace {
 
+// Causes of a failure that are not the engine's result codes.
+constexpr int kFaultMissingFile = -1;
+constexpr int kFaultMissingTable = -2;
+
 bool fileIdentity(const QString &path, dev_t *device, ino_t *inode)
 {
     struct stat st {};
@@ -170,7 +174,7 @@ bool fileIdentity(const QString &path, dev_t *device, ino_t *inode)
 class HandleRegistry {
 public:
     std::shared_ptr<SharedDatabase> acquire(const QString &path, const QString &password, bool create,
-                                            QString *error)
+                                            QString *error, int *code)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         prune();
@@ -178,6 +182,7 @@ public:
         QFileInfo info(path);
         if (!info.exists() && !create) {
             *error = QStringLiteral("文件不存在");
+            *code = kFaultMissingFile;
             return {};
         }
         if (info.exists()) {
@@ -193,21 +198,27 @@ public:
         SqliteHandle db(raw);
         if (rc != SQLITE_OK) {
             *error = errorText(raw);
+            *code = rc;
             return {};
         }
         if (!password.isEmpty()) {
             const QByteArray key = password.toUtf8();
-            if (sqlite3_key(db.get(), key.constData(), int(key.size())) != SQLITE_OK) {
+            const int keyed = sqlite3_key(db.get(), key.constData(), int(key.size()));
+            if (keyed != SQLITE_OK) {
                 *error = errorText(db.get());
+                *code = keyed;
                 return {};
             }
         }
+        // Another program's short write must not fail the very first read either.
+        sqlite3_busy_timeout(db.get(), kDbBusyTimeoutMs);
         // A wrong key (or a file that is no database) only shows at the first statement.
-        if (sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        const int probed = sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        if (probed != SQLITE_OK) {
             *error = errorText(db.get());
+            *code = probed;
             return {};
         }
-        sqlite3_busy_timeout(db.get(), 2000);
         // The handle lives for the program, so its page cache stays warm between handlers.
         sqlite3_exec(db.get(), "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr);
         sqlite3_exec(db.get(), "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
@@ -257,14 +268,29 @@ HandleRegistry &handleRegistry()
 
 } // namespace
 
+/** The first failure of the file since the last connect; later ones follow from it. */
+struct DbFault {
+    bool failed = false;
+    bool writing = false;
+    int code = 0; // the engine's result code, or kFaultMissingFile / kFaultMissingTable
+    QString table;
+};
+
 class DbConnectionPrivate {
 public:
     std::shared_ptr<SharedDatabase> shared;
     QString path;
     QString lastError;
+    DbFault fault;
     std::vector<RecordSetPrivate *> sets;
 
     void closeBoundTables();
+    void fail(int code, bool writing, const QString &table = {})
+    {
+        if (fault.failed)
+            return;
+        fault = DbFault{true, writing, code, table};
+    }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -543,6 +569,14 @@ public:
             connection->lastError = text;
     }
 
+    /** The engine said `code` where a row or "done" was due: the file failed, not the search. */
+    void fail(int code, bool writing) const
+    {
+        setError(errorText(db()));
+        if (connection)
+            connection->fail(code, writing, table);
+    }
+
     int findColumn(const QString &name) const
     {
         // A table has a handful of fields: comparing names beats hashing them on every read.
@@ -584,27 +618,28 @@ public:
 
         // The table must be one of the file's real tables; its stored name is what gets quoted.
         QString realName;
-        {
-            Statement stmt = prepare(handle, "SELECT name FROM sqlite_master WHERE type='table' AND name=?1");
+        for (const char *sql : {"SELECT name FROM sqlite_master WHERE type='table' AND name=?1",
+                                "SELECT name FROM sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE"}) {
+            if (!realName.isEmpty())
+                break;
+            Statement stmt = prepare(handle, sql);
             if (!stmt) {
-                setError(errorText(handle));
+                failOpen(handle, sqlite3_errcode(handle));
                 return false;
             }
             bindValue(stmt.get(), 1, name.trimmed());
-            if (sqlite3_step(stmt.get()) == SQLITE_ROW)
+            const int rc = sqlite3_step(stmt.get());
+            if (rc == SQLITE_ROW)
                 realName = columnValue(stmt.get(), 0).toString();
-        }
-        if (realName.isEmpty()) {
-            Statement stmt = prepare(handle, "SELECT name FROM sqlite_master WHERE type='table' AND name=?1 "
-                                             "COLLATE NOCASE");
-            if (stmt) {
-                bindValue(stmt.get(), 1, name.trimmed());
-                if (sqlite3_step(stmt.get()) == SQLITE_ROW)
-                    realName = columnValue(stmt.get(), 0).toString();
+            else if (rc != SQLITE_DONE) {
+                failOpen(handle, rc);
+                return false;
             }
         }
         if (realName.isEmpty() || realName.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive)) {
             setError(QStringLiteral("没有这个表"));
+            // The program's files hold every table it opens: one without it is not the file it was.
+            connection->fail(kFaultMissingTable, false, name.trimmed());
             return false;
         }
 
@@ -613,15 +648,20 @@ public:
         {
             Statement stmt = prepare(handle, "PRAGMA table_info(" + quoted + ")");
             if (!stmt) {
-                setError(errorText(handle));
+                failOpen(handle, sqlite3_errcode(handle), realName);
                 return false;
             }
-            while (sqlite3_step(stmt.get()) == SQLITE_ROW) {
+            int rc;
+            while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
                 Column column;
                 column.name = columnValue(stmt.get(), 1).toString();
                 column.quoted = quoteIdentifier(column.name);
                 column.kind = kindOf(columnValue(stmt.get(), 2).toString());
                 cols.push_back(column);
+            }
+            if (rc != SQLITE_DONE) {
+                failOpen(handle, rc, realName);
+                return false;
             }
         }
         if (cols.empty()) {
@@ -643,6 +683,13 @@ public:
         loaded = false;
         current = 0;
         return true;
+    }
+
+    /** An open that the engine failed (no table is open yet, so the set's own `fail` cannot name it). */
+    void failOpen(sqlite3 *handle, int code, const QString &name = {}) const
+    {
+        setError(errorText(handle));
+        connection->fail(code, false, name);
     }
 
     bool parseOrder(const QString &order)
@@ -748,19 +795,27 @@ public:
 
         Statement stmt = prepare(db(), sql);
         if (!stmt) {
-            setError(errorText(db()));
+            fail(sqlite3_errcode(db()), false);
             return;
         }
         if (operand)
             bindValue(stmt.get(), 1, *operand);
         const int count = int(columns.size());
-        while (sqlite3_step(stmt.get()) == SQLITE_ROW) {
+        int rc;
+        while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
             Row row;
             row.rowid = sqlite3_column_int64(stmt.get(), 0);
             row.values.reserve(count);
             for (int i = 0; i < count; ++i)
                 row.values.push_back(cellFromColumn(stmt.get(), i + 1, arena));
             rows.push_back(std::move(row));
+        }
+        if (rc != SQLITE_DONE) {
+            // A damaged page or a lock ends the read early: the rows read so far are not the
+            // table, and nothing of them may be shown as if it were.
+            rows.clear();
+            arena.clear();
+            fail(rc, false);
         }
     }
 
@@ -828,15 +883,16 @@ public:
         }
         Statement stmt = prepare(db(), sql);
         if (!stmt) {
-            setError(errorText(db()));
+            fail(sqlite3_errcode(db()), true);
             return false;
         }
         for (int i = 0; i < int(pending.size()); ++i)
             bindValue(stmt.get(), i + 1, pending[i].second);
         if (!row.isNew)
             sqlite3_bind_int64(stmt.get(), int(pending.size()) + 1, row.rowid);
-        if (sqlite3_step(stmt.get()) != SQLITE_DONE) {
-            setError(errorText(db()));
+        const int rc = sqlite3_step(stmt.get());
+        if (rc != SQLITE_DONE) {
+            fail(rc, true);
             return false;
         }
         if (!row.isNew && sqlite3_changes(db()) == 0) {
@@ -943,6 +999,11 @@ QString DbConnection::path() const
 QString DbConnection::lastError() const
 {
     return d->lastError;
+}
+
+bool DbConnection::failed() const
+{
+    return d->fault.failed;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1237,12 +1298,13 @@ bool RecordSet::deleteCurrent()
     if (!row.isNew) {
         Statement stmt = prepare(d->db(), "DELETE FROM " + d->quotedTable + " WHERE rowid = ?1");
         if (!stmt) {
-            d->setError(errorText(d->db()));
+            d->fail(sqlite3_errcode(d->db()), true);
             return false;
         }
         sqlite3_bind_int64(stmt.get(), 1, row.rowid);
-        if (sqlite3_step(stmt.get()) != SQLITE_DONE) {
-            d->setError(errorText(d->db()));
+        const int rc = sqlite3_step(stmt.get());
+        if (rc != SQLITE_DONE) {
+            d->fail(rc, true);
             return false;
         }
     }
@@ -1269,8 +1331,10 @@ DbTransaction::DbTransaction(DbConnection &connection) : d(connection.d)
     const QByteArray sql = shared.transactionDepth == 0
                                ? QByteArray("BEGIN IMMEDIATE")
                                : "SAVEPOINT corvalen_" + QByteArray::number(shared.transactionDepth);
-    if (sqlite3_exec(shared.db.get(), sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+    const int rc = sqlite3_exec(shared.db.get(), sql.constData(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
         d->lastError = errorText(shared.db.get());
+        d->fail(rc, true);
         return;
     }
     ++shared.transactionDepth;
@@ -1306,8 +1370,10 @@ bool DbTransaction::commit()
     SharedDatabase &shared = *m_shared;
     const int depth = shared.transactionDepth - 1;
     const QByteArray sql = depth == 0 ? QByteArray("COMMIT") : "RELEASE corvalen_" + QByteArray::number(depth);
-    if (sqlite3_exec(shared.db.get(), sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+    const int rc = sqlite3_exec(shared.db.get(), sql.constData(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
         d->lastError = errorText(shared.db.get());
+        d->fail(rc, true);
         return false; // still active: the destructor rolls back
     }
     shared.transactionDepth = depth;
@@ -1327,10 +1393,13 @@ int connect(DbConnection &connection, DbConnectionPrivate &d, const QString &pat
     d.closeBoundTables();
     d.shared.reset();
     d.path = path;
+    d.fault = DbFault();
     QString error;
-    d.shared = handleRegistry().acquire(path, password, create, &error);
+    int code = SQLITE_ERROR;
+    d.shared = handleRegistry().acquire(path, password, create, &error, &code);
     if (!d.shared) {
         d.lastError = error;
+        d.fail(code, false);
         return 0;
     }
     d.lastError.clear();
@@ -1540,6 +1609,59 @@ bool DbHasTable(DbConnection &connection, const QString &table)
         return false;
     bindValue(stmt.get(), 1, table);
     return sqlite3_step(stmt.get()) == SQLITE_ROW;
+}
+
+int DbFailed(const DbConnection &connection)
+{
+    return connection.failed() ? 1 : 0;
+}
+
+namespace {
+
+QString faultCause(const DbFault &fault)
+{
+    switch (fault.code) {
+    case kFaultMissingFile:
+        return QStringLiteral("文件不存在");
+    case kFaultMissingTable:
+        return QStringLiteral("文件中没有本程序的表，不是本程序的数据库");
+    default:
+        break;
+    }
+    switch (fault.code & 0xff) {
+    case SQLITE_CORRUPT:
+        return QStringLiteral("文件已损坏");
+    case SQLITE_NOTADB:
+        return QStringLiteral("文件不是本程序的数据库，或数据库密码不对");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("另一个程序正占用该文件，请稍后再试");
+    case SQLITE_FULL:
+        return QStringLiteral("磁盘已满");
+    case SQLITE_IOERR:
+        return QStringLiteral("磁盘读写出错");
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return QStringLiteral("文件或其所在文件夹不允许写入");
+    case SQLITE_CANTOPEN:
+        return fault.writing ? QStringLiteral("文件或其所在文件夹不允许写入") : QStringLiteral("文件无法打开");
+    default:
+        return QStringLiteral("数据库引擎错误 ") + QString::number(fault.code);
+    }
+}
+
+} // namespace
+
+QString DbFailureMessage(const DbConnection &connection)
+{
+    const DbFault &fault = connection.d->fault;
+    if (!fault.failed)
+        return {};
+    const QString file = QFileInfo(connection.d->path).fileName();
+    return QStringLiteral("数据库 ") + file
+           + (fault.writing ? QStringLiteral(" 无法写入：") : QStringLiteral(" 已损坏或无法读取："))
+           + faultCause(fault);
 }
 
 } // namespace corvalen

@@ -30,6 +30,12 @@ public:
     QString path() const;
     /** The last error text of the engine, for logs and messages; never holds a password. */
     QString lastError() const;
+    /**
+     * Set when the file itself failed since the last connect: it could not be opened or read
+     * (damaged, not a database, locked beyond the busy timeout, a disk error, a table of the program
+     * missing) or a change could not be stored. "No such record" is never a failure.
+     */
+    bool failed() const;
 
 private:
     friend class RecordSet;
@@ -38,6 +44,7 @@ private:
     friend void DbClose(DbConnection &);
     friend bool DbExecute(DbConnection &, const QString &, const QVariantList &, QString *);
     friend bool DbHasTable(DbConnection &, const QString &);
+    friend QString DbFailureMessage(const DbConnection &);
     friend class DbTransaction;
     std::shared_ptr<DbConnectionPrivate> d;
 };
@@ -186,5 +193,18 @@ int DbConnectOrCreate(DbConnection &connection, const QString &path, const QStri
 
 /** 1 when the connected file holds a table of exactly that name. */
 bool DbHasTable(DbConnection &connection, const QString &table);
+
+/** How long a statement waits for another program's lock on the file before it fails. */
+inline constexpr int kDbBusyTimeoutMs = 3000;
+
+/** 1 when the file failed since the last connect (DbConnection::failed). */
+int DbFailed(const DbConnection &connection);
+
+/**
+ * The one message a handler shows when the file failed, naming the file and the cause:
+ * "数据库 库.mdb 已损坏或无法读取：文件已损坏" when it could not be read, "数据库 库.mdb 无法写入：…"
+ * when a change could not be stored. Empty while nothing failed.
+ */
+QString DbFailureMessage(const DbConnection &connection);
 
 } // namespace corvalen

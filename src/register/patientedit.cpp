@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace corvalen {
 
 std::optional<int> WholeNumber(const QString &text, int minimum)
@@ -18,12 +20,33 @@ std::optional<int> WholeNumber(const QString &text, int minimum)
     return value;
 }
 
+bool HasControlCharacter(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.category() == QChar::Other_Control || c == QChar::LineSeparator
+               || c == QChar::ParagraphSeparator;
+    });
+}
+
+QString RefusedNameMessage(const PatientFieldInput &input)
+{
+    const auto refusal = [](const QString &what) -> QString {
+        return what + QStringLiteral("含有制表符、换行等控制字符，不能保存。\r\n请删去后重新输入。");
+    };
+    if (HasControlCharacter(input.name))
+        return refusal(QStringLiteral("姓名"));
+    if (HasControlCharacter(input.doctor))
+        return refusal(QStringLiteral("主管医生"));
+    return {};
+}
+
 std::optional<PatientFields> CheckPatientFields(const PatientFieldInput &input)
 {
     const std::optional<int> number = WholeNumber(input.numberText, 1);
     const std::optional<int> age = WholeNumber(input.ageText, 0);
     const std::optional<int> bed = WholeNumber(input.bedText, 0);
-    if (!number || !age || !bed || !IsRecordFileNamePart(input.name) || !input.admission.isValid())
+    if (!number || !age || !bed || !IsRecordFileNamePart(input.name) || !input.admission.isValid()
+        || !RefusedNameMessage(input).isEmpty())
         return std::nullopt;
     PatientFields fields;
     fields.name = input.name;

@@ -66,9 +66,20 @@ struct PatientFields {
 /** A typed whole number (surrounding blanks allowed, leading zeros dropped) not below `minimum`. */
 std::optional<int> WholeNumber(const QString &text, int minimum);
 
+/** True when `text` holds a control character (tab, line break, bell, …) or a line/paragraph separator. */
+bool HasControlCharacter(const QString &text);
+
+/**
+ * The message that refuses the typed patient name or attending doctor when one holds a control
+ * character: such a name would reach the row and the record file names unseen. Empty when both
+ * may be stored. The registration and the edit windows ask it before anything is written.
+ */
+QString RefusedNameMessage(const PatientFieldInput &input);
+
 /**
  * The registration's checks: 住院号 a whole number above 0, 年龄 and 床号 whole numbers not below
- * 0, a name that can be part of a file name, a valid admission date-time. Nothing when one fails.
+ * 0, a name that can be part of a file name, no control character in the patient's or the doctor's
+ * name, a valid admission date-time. Nothing when one fails.
  */
 std::optional<PatientFields> CheckPatientFields(const PatientFieldInput &input);
 

@@ -88,6 +88,7 @@ void PatientEditWindow::OnPatientEditCreated()
 void PatientEditWindow::OnPatientEditOk()
 {
     const PatientInfo &old = m_values.currentPatient;
+    const QString refusedName = RefusedNameMessage(m_form.Input());
     PatientEditOutcome outcome;
     const std::optional<PatientFields> fields = CheckPatientFields(m_form.Input());
     if (!fields) {
@@ -107,7 +108,7 @@ void PatientEditWindow::OnPatientEditOk()
     if (edited)
         accept();
     if (m_values.prompter)
-        m_values.prompter->message(this, PatientEditMessage(outcome));
+        m_values.prompter->message(this, refusedName.isEmpty() ? PatientEditMessage(outcome) : refusedName);
     if (m_hooks.refreshShownList)
         m_hooks.refreshShownList();
 }

@@ -172,7 +172,7 @@ int PatientListModel::iconIndex(int row) const
     return m_icons[static_cast<std::size_t>(row)];
 }
 
-void FillPatientList(RecordSet &set, DbConnection &connection, PatientListModel &model,
+bool FillPatientList(RecordSet &set, DbConnection &connection, PatientListModel &model,
                      ListText text)
 {
     model.clear();
@@ -193,7 +193,10 @@ void FillPatientList(RecordSet &set, DbConnection &connection, PatientListModel 
         DbMoveNext(set);
     }
     DbEndListRead(connection, 4);
+    if (DbFailed(connection) == 1)
+        return false;
     model.setRows(std::move(rows), text);
+    return true;
 }
 
 QStringList ReadDoctorNames(DbConnection &connection, RecordSet &set, const QString &mbkPath,

@@ -85,9 +85,11 @@ private:
 /**
  * FillPatientList: reads every record that the open record set lets through, from its first, into
  * the model (text by `text`), then ends the list read on the connection. Opens, filters and closes
- * nothing: the caller leaves the set opened, filtered and ordered.
+ * nothing: the caller leaves the set opened, filtered and ordered. Returns false, with the model
+ * empty, when the connection's file failed before or during the read (DbFailed): a list read
+ * from a damaged or locked file is never shown as the whole list.
  */
-void FillPatientList(RecordSet &set, DbConnection &connection, PatientListModel &model,
+bool FillPatientList(RecordSet &set, DbConnection &connection, PatientListModel &model,
                      ListText text = ListText::Name);
 
 /**

@@ -114,6 +114,12 @@ void PatientRegisterWindow::OnPatientRegisterOk()
             return;
         }
     }
+    // A table that could not be read has not shown that the number is new.
+    if (DbFailed(m_connection) == 1) {
+        DbCloseRecordSet(m_recordSet);
+        tell(DbFailureMessage(m_connection) + QStringLiteral("\r\n病人未登记。"));
+        return;
+    }
 
     // 3. Empty number.
     if (numberText.isEmpty()) {
@@ -124,6 +130,12 @@ void PatientRegisterWindow::OnPatientRegisterOk()
 
     // 4. Every field is checked before anything is written; the row is written in one transaction.
     const PatientFieldInput input = m_form.Input();
+    const QString refusedName = RefusedNameMessage(input);
+    if (!refusedName.isEmpty()) {
+        DbCloseRecordSet(m_recordSet);
+        tell(refusedName);
+        return;
+    }
     const std::optional<PatientFields> fields = CheckPatientFields(input);
     if (fields && RecordNameTaken(m_connection, m_recordSet, m_values.runDirectory, m_hooks.recordKeys,
                                   fields->name, fields->inpatientNumber, std::nullopt)) {

@@ -658,13 +658,26 @@ void MainWindow::OnMainWindowCreated()
         m_values.runDirectory = QApplication::applicationDirPath();
     m_tabs->hide();
     m_statusBar->setPartText(7, LunarDateText(LunarDateFor(QDate::currentDate())));
+    // A file that cannot be read must not look like an empty ward or a fresh installation.
+    QStringList failures;
+    const auto noteFailure = [&] {
+        const QString message = DbFailureMessage(m_connection);
+        if (!message.isEmpty() && !failures.contains(message))
+            failures.append(message);
+    };
     FillDoctorComboBox();
+    noteFailure();
     FillPrescriptionComboBox();
+    noteFailure();
     m_doctorCombo->setCurrentIndex(-1);
     m_doctorCombo->setEditText(m_values.currentUserName);
     ApplyRecordTypeConfiguration();
+    noteFailure();
     RememberListControls();
     OnMainClockTick();
+    if (m_values.prompter)
+        for (const QString &message : failures)
+            m_values.prompter->message(this, message);
 }
 
 void MainWindow::ApplyRecordTypeConfiguration()
@@ -941,6 +954,9 @@ void MainWindow::OnMenuHospitalName()
     }
     DbMoveFirst(m_recordSet);
     DbReadText(m_recordSet, QStringLiteral("医院名称"), m_values.hospitalName);
+    // An unreadable file offers no name to change, and nothing typed could be stored in it.
+    if (TellDatabaseFailure())
+        return;
     QString answer;
     if (!m_values.prompter
         || !m_values.prompter->input(this, QStringLiteral("欢迎使用"),
@@ -948,13 +964,28 @@ void MainWindow::OnMenuHospitalName()
                                      &answer))
         return;
     m_values.hospitalName = answer;
-    if (DbWriteText(m_recordSet, QStringLiteral("医院名称"), m_values.hospitalName) == 1) {
-        m_values.prompter->message(this, QStringLiteral("填写成功"));
-        // Stored now: with one row, moving to the last row would not leave the record.
-        DbUpdate(m_recordSet);
+    // With one row, moving to the last row would not leave the record: it is stored explicitly,
+    // and success is told only once the file holds it.
+    if (DbWriteText(m_recordSet, QStringLiteral("医院名称"), m_values.hospitalName) == 1
+        && DbUpdate(m_recordSet) == 1 && DbFailed(m_connection) == 0) {
         DbMoveLast(m_recordSet);
+        m_values.prompter->message(this, QStringLiteral("填写成功"));
         setWindowTitle(m_values.hospitalName + QStringLiteral("Corvalen"));
+        return;
     }
+    const QString cause = DbFailureMessage(m_connection);
+    m_values.prompter->message(this, QStringLiteral("医院名称未能保存。")
+                                         + (cause.isEmpty() ? QString() : QStringLiteral("\r\n") + cause));
+}
+
+bool MainWindow::TellDatabaseFailure()
+{
+    const QString message = DbFailureMessage(m_connection);
+    if (message.isEmpty())
+        return false;
+    if (m_values.prompter)
+        m_values.prompter->message(this, message);
+    return true;
 }
 
 QString MainWindow::DatabasePassword() const
@@ -1086,15 +1117,18 @@ void MainWindow::ShowPatients(PatientState state)
         DbOpenTable(m_recordSet, PatientTableName(state));
         DbSetFilter(m_recordSet, DoctorFilter(m_wholeDepartment->isChecked(),
                                               m_doctorCombo->currentText()));
-        FillPatientList(m_recordSet, m_connection, *m_listModel);
-        m_countLabel->setText(PatientCountText(state, recordCount(m_recordSet)));
-        m_countLabel->show();
+        if (FillPatientList(m_recordSet, m_connection, *m_listModel)) {
+            m_countLabel->setText(PatientCountText(state, recordCount(m_recordSet)));
+            m_countLabel->show();
+        }
         HideDocumentArea();
         m_document->setEditable(state == PatientState::Discharged ? 0 : 1);
     } else {
         m_listModel->clear();
     }
     m_filling = false;
+    if (TellDatabaseFailure())
+        m_countLabel->hide(); // no count of a list that could not be read
     const bool editing = state != PatientState::Discharged;
     SetEditingSlotsEnabled(editing);
     topMenu(QStringLiteral("添加"))->menuAction()->setEnabled(editing);
@@ -1158,6 +1192,7 @@ void MainWindow::SortPatients(const QString &order)
     FillPatientList(m_recordSet, m_connection, *m_listModel);
     DbCloseRecordSet(m_recordSet);
     m_filling = false;
+    TellDatabaseFailure();
 }
 
 void MainWindow::OnMenuSortByInpatientNumber() { SortPatients(QStringLiteral("住院号 ASC")); }
@@ -1174,6 +1209,7 @@ void MainWindow::ListPatients(ListText text)
     if (DbConnectAccess(m_connection, LibraryPath(), DatabasePassword()) != 1) {
         m_listModel->clear();
         m_filling = false;
+        TellDatabaseFailure();
         return;
     }
     DbSetConnection(m_recordSet, m_connection);
@@ -1182,6 +1218,7 @@ void MainWindow::ListPatients(ListText text)
                 DoctorFilter(m_wholeDepartment->isChecked(), m_doctorCombo->currentText()));
     FillPatientList(m_recordSet, m_connection, *m_listModel, text);
     m_filling = false;
+    TellDatabaseFailure();
 }
 
 void MainWindow::ListPatientsByName() { ListPatients(ListText::Name); }
@@ -1291,6 +1328,14 @@ void MainWindow::OnPatientSelected()
         m_nameBox->setText(m_values.currentPatient.patientName);
     }
     DbCloseRecordSet(m_recordSet);
+    // The row could not be read: the records of the patient shown before must not open under it.
+    if (TellDatabaseFailure()) {
+        HideDocumentArea();
+        for (QWidget *w : std::initializer_list<QWidget *>{m_loadTemplateButton, m_saveTemplateButton,
+                                                           m_deleteButton})
+            w->hide();
+        return;
+    }
 
     EditingRights();
     PatientInfo &patient = m_values.currentPatient;

@@ -177,6 +177,8 @@ private:
     void ShowPatients(PatientState state);
     void SortPatients(const QString &order);
     void ListPatients(ListText text);
+    /** Tells the user when the window's connection failed since it connected; true when it did. */
+    bool TellDatabaseFailure();
     /** The state of the checked radio, if any; the radios are tested in and 出院, 待结 order. */
     std::optional<PatientState> CheckedState() const;
     bool OpenCheckedStateTable(const QString &order);

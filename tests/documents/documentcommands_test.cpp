@@ -54,6 +54,12 @@ struct Bench {
         zoomCombo.addItems({QStringLiteral("显示比例"), QStringLiteral("75"), QStringLiteral("100"),
                             QStringLiteral("115"), QStringLiteral("125"), QStringLiteral("150")});
 
+        commands = std::make_unique<DocumentCommands>(context());
+    }
+
+    /** Every part the commands require, on this bench's controls. */
+    DocumentCommandContext context()
+    {
         DocumentCommandContext context;
         context.component = component;
         context.prompter = &prompter;
@@ -65,7 +71,7 @@ struct Bench {
         context.values = &values;
         context.setBoldButtonPressed = [this](bool pressed) { boldPressed = pressed; };
         context.fileDialog = &fileDialog;
-        commands = std::make_unique<DocumentCommands>(std::move(context));
+        return context;
     }
 
     QTextDocument *body() const { return component->body(); }
@@ -515,15 +521,9 @@ TEST_F(CommandsTest, SaveAsAFolderThatCannotBeWrittenSaysSoAndKeepsTheChanges)
 TEST_F(CommandsTest, SaveAsARefusedFolderWritesNothing)
 {
     write(QStringLiteral("正文"));
-    DocumentCommandContext context;
-    context.component = component;
-    context.prompter = &prompter;
-    context.parent = &window;
-    context.documentShown = [this] { return !component->isHidden(); };
-    context.dischargedListShown = [] { return false; };
-    context.fileDialog = &fileDialog;
-    context.mayWriteTo = [](const QString &) { return false; };
-    DocumentCommands refusing(std::move(context));
+    DocumentCommandContext refusingContext = context();
+    refusingContext.mayWriteTo = [](const QString &) { return false; };
+    DocumentCommands refusing(std::move(refusingContext));
     prompter.fileAnswers.push_back({true, file(QStringLiteral("abc")), 0});
 
     refusing.OnMenuSaveAs();

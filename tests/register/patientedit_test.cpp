@@ -17,6 +17,8 @@ namespace {
 const QString kEdited = QStringLiteral("病人信息修改成功");
 const QString kFailed = QStringLiteral("病人信息修改失败\r\n请正确填写一般信息。");
 const QString kDuplicate = QStringLiteral("你输入的住院号与以往重复。\r\n\r\n    请检查后重新输入！");
+const QString kNameRefused =
+    QStringLiteral("姓名含有制表符、换行等控制字符，不能保存。\r\n请删去后重新输入。");
 
 class PatientEditTest : public PatientOpsTest {
 protected:
@@ -148,7 +150,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"NumberZero", QStringLiteral("李梅"), QStringLiteral("0"), QStringLiteral("36"), kFailed},
         RefusedCase{"NegativeAge", QStringLiteral("李梅"), QStringLiteral("7"), QStringLiteral("-1"), kFailed},
         RefusedCase{"NameWithASeparator", QStringLiteral("李/梅"), QStringLiteral("7"), QStringLiteral("36"), kFailed},
-        RefusedCase{"NameDotDot", QStringLiteral(".."), QStringLiteral("7"), QStringLiteral("36"), kFailed}),
+        RefusedCase{"NameDotDot", QStringLiteral(".."), QStringLiteral("7"), QStringLiteral("36"), kFailed},
+        RefusedCase{"NameWithATab", QStringLiteral("李\t梅"), QStringLiteral("7"), QStringLiteral("36"), kNameRefused},
+        RefusedCase{"NameWithABell", QStringLiteral("李梅\a"), QStringLiteral("7"), QStringLiteral("36"), kNameRefused}),
     [](const auto &info) { return std::string(info.param.what); });
 
 TEST_P(EditRefused, NeitherRowNorFilesChange)
@@ -171,6 +175,19 @@ TEST_P(EditRefused, NeitherRowNorFilesChange)
         EXPECT_EQ(row(PatientState::InHospital, 7), rowBefore);
         EXPECT_EQ(refreshes, 1);
     }
+}
+
+TEST_F(PatientEditTest, DoctorWithAControlCharacterIsRefusedAndTheRowKept)
+{
+    const auto rowBefore = row(PatientState::InHospital, 7);
+    auto w = open();
+    type(*w, QStringLiteral("李梅"), QStringLiteral("7"));
+    input<QComboBox>(*w, u"组合框3")->setEditText(QStringLiteral("张医生\t"));
+    w->OnPatientEditOk();
+    EXPECT_EQ(prompter.messages(),
+              QStringList{QStringLiteral("主管医生含有制表符、换行等控制字符，不能保存。\r\n请删去后重新输入。")});
+    EXPECT_NE(w->result(), QDialog::Accepted);
+    EXPECT_EQ(row(PatientState::InHospital, 7), rowBefore);
 }
 
 class EditCollision : public PatientEditTest, public ::testing::WithParamInterface<NameCollision> {};

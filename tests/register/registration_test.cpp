@@ -247,6 +247,26 @@ TEST_F(RegistrationTest, NumberPresentInAnyTableIsRefused)
     }
 }
 
+TEST_F(RegistrationTest, ANumberTableThatCannotBeReadStopsTheRegistration)
+{
+    // Unread, 出院病人 has not shown that the number is new: registering would risk a second patient
+    // under a discharged patient's number.
+    {
+        DbConnection connection;
+        ASSERT_EQ(DbConnectAccess(connection, run.file(QStringLiteral("库.mdb")), QString()), 1);
+        ASSERT_TRUE(DbExecute(connection, QStringLiteral("DROP TABLE 出院病人")));
+    }
+    open();
+    type(QStringLiteral("77"));
+    press();
+    EXPECT_EQ(prompter.messages(),
+              QStringList{QStringLiteral("数据库 库.mdb 已损坏或无法读取：文件中没有本程序的表，不是本程序的数据库"
+                                         "\r\n病人未登记。")});
+    EXPECT_TRUE(stored().isEmpty());
+    EXPECT_FALSE(QFile::exists(admissionRecord(QStringLiteral("李四"), 77)));
+    EXPECT_NE(window->result(), QDialog::Accepted);
+}
+
 class RegistrationCollision : public RegistrationTest,
                               public ::testing::WithParamInterface<corvalen::test::NameCollision> {};
 
@@ -317,6 +337,50 @@ TEST_F(RegistrationTest, InvalidFieldStoresNothing)
     press();
     EXPECT_EQ(prompter.messages(), QStringList{kRegistered});
     EXPECT_EQ(stored().size(), 1);
+}
+
+struct ControlCharacterCase {
+    const char *what;
+    const char16_t *box; // 编辑框1 the patient's name, 组合框3 the attending doctor
+    QString text;
+    QString message;
+};
+
+const QString kNameRefused =
+    QStringLiteral("姓名含有制表符、换行等控制字符，不能保存。\r\n请删去后重新输入。");
+const QString kDoctorRefused =
+    QStringLiteral("主管医生含有制表符、换行等控制字符，不能保存。\r\n请删去后重新输入。");
+
+class RegistrationRefusesControlCharacters
+    : public RegistrationTest,
+      public ::testing::WithParamInterface<ControlCharacterCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, RegistrationRefusesControlCharacters,
+    ::testing::Values(
+        ControlCharacterCase{"NameWithATab", u"编辑框1", QStringLiteral("李\t四"), kNameRefused},
+        ControlCharacterCase{"NameWithABell", u"编辑框1", QStringLiteral("李四\a"), kNameRefused},
+        ControlCharacterCase{"NameWithALineBreak", u"编辑框1", QStringLiteral("李\r\n四"), kNameRefused},
+        ControlCharacterCase{"NameWithALineSeparator", u"编辑框1", QStringLiteral("李\u2028四"), kNameRefused},
+        ControlCharacterCase{"NameWithADelete", u"编辑框1", QStringLiteral("李四\x7f"), kNameRefused},
+        ControlCharacterCase{"DoctorWithATab", u"组合框3", QStringLiteral("张\t医生"), kDoctorRefused},
+        ControlCharacterCase{"DoctorWithAnEscape", u"组合框3", QStringLiteral("张医生\x1b"), kDoctorRefused}),
+    [](const auto &info) { return std::string(info.param.what); });
+
+TEST_P(RegistrationRefusesControlCharacters, NothingIsWrittenAndTheWindowStaysOpen)
+{
+    const ControlCharacterCase &c = GetParam();
+    open();
+    type(QStringLiteral("77"));
+    if (QLineEdit *box = window->findChild<QLineEdit *>(QString::fromUtf16(c.box)))
+        box->setText(c.text);
+    else
+        get<QComboBox>(c.box)->setEditText(c.text);
+    press();
+    EXPECT_EQ(prompter.messages(), QStringList{c.message});
+    EXPECT_TRUE(stored().isEmpty());
+    EXPECT_NE(window->result(), QDialog::Accepted);
+    EXPECT_TRUE(QDir(run.file(QStringLiteral("病历库"))).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(RegistrationTest, FailedWriteLeavesNoPartOfTheRow)

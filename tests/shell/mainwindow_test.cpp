@@ -11,6 +11,7 @@
 #include "ewdformat.h"
 #include "lunardate.h"
 #include "patientlist.h"
+#include "readonlydir.h"
 #include "recordtabs.h"
 #include "recordtypes.h"
 #include "scriptedprompter.h"
@@ -846,6 +847,27 @@ TEST_F(RecordTabsTest, SaveFormatWritesTemplatesByCaptionAndKey)
     prompter.messageAnswers.push_back(Prompter::Answer::Cancel);
     w.OnMenuSaveFormat();
     EXPECT_FALSE(QFile::exists(templates + QStringLiteral("手术记录2.ewd")));
+}
+
+TEST_F(RecordTabsTest, SaveFormatThatCannotBeWrittenIsNotCalledSaved)
+{
+    writeFor(QStringLiteral("王芳"), 305, {"住院病历"});
+    MainWindow &w = open();
+    radio(u"在院")->click();
+    select(QStringLiteral("王芳"));
+    const QString saved = run.file(QStringLiteral("格式模板/女住院病历.ewd"));
+    QFile::remove(saved);
+    prompter.clear();
+    {
+        test::ReadOnlyDirectory readOnly(run.file(QStringLiteral("格式模板")));
+        if (!readOnly.isReadOnly())
+            GTEST_SKIP() << "this file system lets every write through";
+        w.OnMenuSaveFormat();
+    }
+    EXPECT_EQ(prompter.messages(),
+              QStringList({QStringLiteral("你确定要更改住院病历格式，并替换原有格式吗？\r\n       注意：更改后原格式不可恢复！"),
+                           doc::ewdtext::saveFailed}));
+    EXPECT_FALSE(QFile::exists(saved));
 }
 
 } // namespace
