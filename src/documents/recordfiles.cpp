@@ -4,7 +4,12 @@
 #include "recordtypes.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
+
+#include <unistd.h>
 
 namespace corvalen {
 
@@ -130,6 +135,28 @@ QStringList PatientRecordKeys(const QString &runDirectory, const QString &patien
             keys << key.toString();
     }
     return keys;
+}
+
+bool RecordFileNamesFit(const QString &runDirectory, const QString &patientName, int inpatientNumber)
+{
+    // The folder's own limit where it can be asked, else the common one of Linux file systems.
+    const QByteArray folder = QFile::encodeName(QDir(runDirectory).filePath(QStringLiteral("病历库")));
+    long limit = ::pathconf(folder.constData(), _PC_NAME_MAX);
+    if (limit <= 0)
+        limit = 255;
+    // The atomic save writes <name>.XXXXXX beside the file before renaming it.
+    constexpr int kTemporarySuffix = 7;
+    constexpr QStringView kLongestCopyNumber = u"999";
+    qsizetype longestKey = 0;
+    for (const RecordTypeInfo &type : RecordTypes()) {
+        QString key = type.key.toString();
+        if (type.copies == Copies::Numbered)
+            key += kLongestCopyNumber;
+        longestKey = std::max(longestKey, QFile::encodeName(key).size());
+    }
+    const qsizetype longest = QFile::encodeName(patientName + QString::number(inpatientNumber)).size()
+                              + longestKey + QFile::encodeName(QStringLiteral(".ewd")).size() + kTemporarySuffix;
+    return longest <= limit;
 }
 
 } // namespace corvalen

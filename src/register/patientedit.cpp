@@ -103,6 +103,11 @@ void FillComboFromTable(QComboBox *combo, DbConnection &connection, RecordSet &s
     combo->setCurrentIndex(-1);
 }
 
+QString RecordNamesTooLongMessage()
+{
+    return QStringLiteral("姓名过长，病历文件名会超出系统允许的长度，病人信息未保存。\r\n请缩短姓名后重新输入。");
+}
+
 QString RecordNameTakenMessage()
 {
     return QStringLiteral("病历库中已有该姓名和住院号的病历文件，请检查姓名和住院号。");
@@ -245,8 +250,9 @@ QString PatientEditMessage(const PatientEditOutcome &outcome)
     case PatientEditResult::Edited:
         return QStringLiteral("病人信息修改成功");
     case PatientEditResult::InvalidFields:
-    case PatientEditResult::WriteFailed:
         return QStringLiteral("病人信息修改失败\r\n请正确填写一般信息。");
+    case PatientEditResult::WriteFailed:
+        return QStringLiteral("数据库无法写入，病人信息未修改。");
     case PatientEditResult::NoDatabase:
         return QStringLiteral("数据库无法打开，病人信息未修改。");
     case PatientEditResult::RowNotFound:

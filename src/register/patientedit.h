@@ -37,7 +37,17 @@ using RecordFileRule = std::function<QString(const QString &runDirectory, const 
 using RecordKeysRule = std::function<QStringList(const QString &runDirectory, const QString &patientName,
                                                  int inpatientNumber)>;
 
-/** The controls' texts as typed. */
+/**
+ * True when every record file name of that patient fits the file system (the record documents own
+ * the names); a patient whose records could never be saved is refused before anything is stored.
+ */
+using RecordNamesFitRule = std::function<bool(const QString &runDirectory, const QString &patientName,
+                                              int inpatientNumber)>;
+
+/** The refusal of a name too long for the patient's record file names. */
+QString RecordNamesTooLongMessage();
+
+/** The controls' texts as typed; the number fields with digits typed by an input method as the digits they are. */
 struct PatientFieldInput {
     QString name;        // 编辑框1
     QString doctor;      // 组合框3

@@ -88,9 +88,15 @@ void PatientEditWindow::OnPatientEditCreated()
 void PatientEditWindow::OnPatientEditOk()
 {
     const PatientInfo &old = m_values.currentPatient;
-    const QString refusedName = RefusedNameMessage(m_form.Input());
+    const PatientFieldInput input = m_form.Input();
+    QString refusedName = RefusedNameMessage(input);
     PatientEditOutcome outcome;
-    const std::optional<PatientFields> fields = CheckPatientFields(m_form.Input());
+    std::optional<PatientFields> fields = CheckPatientFields(input);
+    if (fields && m_hooks.recordNamesFit
+        && !m_hooks.recordNamesFit(m_values.runDirectory, fields->name, fields->inpatientNumber)) {
+        refusedName = RecordNamesTooLongMessage();
+        fields.reset();
+    }
     if (!fields) {
         outcome.result = PatientEditResult::InvalidFields;
     } else if (!m_hooks.selected.shownState) {

@@ -19,6 +19,8 @@ struct PatientEditHooks {
     RecordFileRule recordFileName;
     /** The keys of the patient's record files in the record library. */
     RecordKeysRule recordKeys;
+    /** Whether the patient's record file names fit the file system. */
+    RecordNamesFitRule recordNamesFit;
     /** Runs the list command of the state radio that is on (nothing when none is on). */
     std::function<void()> refreshShownList;
 };

@@ -12,6 +12,16 @@ namespace corvalen {
 
 namespace {
 
+/** A Chinese input method types full-width digits (１２３); a number box takes them as the digits they are. */
+QString AsciiDigits(QString text)
+{
+    for (QChar &c : text) {
+        if (c.unicode() >= 0xFF10 && c.unicode() <= 0xFF19)
+            c = QChar(u'0' + (c.unicode() - 0xFF10));
+    }
+    return text;
+}
+
 template <typename W> W *Place(W *widget, const QString &name, const QRect &rect)
 {
     widget->setObjectName(name);
@@ -105,13 +115,13 @@ PatientFieldInput PatientFieldsForm::Input() const
     PatientFieldInput input;
     input.name = name->text();
     input.doctor = doctor->currentText();
-    input.ageText = age->text();
-    input.numberText = number->text();
+    input.ageText = AsciiDigits(age->text());
+    input.numberText = AsciiDigits(number->text());
     input.address = address->text();
     input.diagnosis = diagnosis->currentText();
     input.sex = sex->currentText();
     input.admission = admission->dateTime();
-    input.bedText = bed->text();
+    input.bedText = AsciiDigits(bed->text());
     return input;
 }
 

@@ -97,7 +97,7 @@ void PatientRegisterWindow::OnPatientRegisterOk()
         *m_hooks.useWesternAdmissionFormat = western;
 
     // 2. The number must be new in all three tables.
-    const QString numberText = m_form.number->text();
+    const QString numberText = m_form.Input().numberText;
     if (DbConnectAccess(m_connection, QDir(m_values.runDirectory).filePath(QStringLiteral("库.mdb")),
                         DatabasePassword())
         != 1) {
@@ -142,6 +142,12 @@ void PatientRegisterWindow::OnPatientRegisterOk()
         tell(RecordNameTakenMessage());
         return;
     }
+    if (fields && m_hooks.recordNamesFit
+        && !m_hooks.recordNamesFit(m_values.runDirectory, fields->name, fields->inpatientNumber)) {
+        DbCloseRecordSet(m_recordSet);
+        tell(RecordNamesTooLongMessage());
+        return;
+    }
     bool stored = false;
     if (fields && DbOpenTable(m_recordSet, QStringLiteral("在院病人")) == 1) {
         DbTransaction transaction(m_connection);
@@ -153,7 +159,8 @@ void PatientRegisterWindow::OnPatientRegisterOk()
     DbCloseRecordSet(m_recordSet);
 
     if (!stored) {
-        tell(kFailed);
+        // Checked fields that were not stored failed in the database, not in the doctor's input.
+        tell(fields ? QStringLiteral("数据库无法写入，病人未登记。") : kFailed);
         showInHospital();
         return;
     }

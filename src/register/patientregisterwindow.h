@@ -33,6 +33,8 @@ struct PatientRegisterHooks {
     std::function<bool(const AdmissionRecordFill &, QString *error)> writeAdmissionRecord;
     /** The keys of a patient's record files in the record library. */
     RecordKeysRule recordKeys;
+    /** Whether the patient's record file names fit the file system. */
+    RecordNamesFitRule recordNamesFit;
     /** Checks "在院" and shows the in-hospital list. */
     std::function<void()> showInHospitalPatients;
     /** useWesternAdmissionFormat: read at every registration, kept when 修改 cannot be read. */

@@ -130,6 +130,7 @@ void OnMenuEditPatient(MainWindow &window, ProgramValues &values)
     hooks.selected = Selected(window, values);
     hooks.recordFileName = RecordFiles();
     hooks.recordKeys = &PatientRecordKeys;
+    hooks.recordNamesFit = &RecordFileNamesFit;
     hooks.refreshShownList = [&window] { RefreshShownList(window); };
     PatientEditWindow dialog(values, std::move(hooks), &window);
     dialog.exec();

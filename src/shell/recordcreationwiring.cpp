@@ -33,6 +33,7 @@ void OnMenuRegisterPatient(MainWindow &window, ProgramValues &values, RecordCrea
     PatientRegisterHooks hooks;
     hooks.writeAdmissionRecord = &WriteAdmissionRecord;
     hooks.recordKeys = &PatientRecordKeys;
+    hooks.recordNamesFit = &RecordFileNamesFit;
     hooks.showInHospitalPatients = [&window] { window.OnShowInHospitalPatients(); };
     hooks.useWesternAdmissionFormat = &state.useWesternAdmissionFormat;
     PatientRegisterWindow dialog(values, std::move(hooks), &window);

@@ -6,14 +6,18 @@
 #include "datetext.h"
 #include "programvalues.h"
 #include "testrundir.h"
+#include "wardrun.h"
 
+#include <QDir>
 #include <QFile>
+#include <QSaveFile>
 
 #include <gtest/gtest.h>
 
 #include <set>
 
 using namespace corvalen;
+using corvalen::test::S;
 using corvalen::test::TestRunDir;
 
 namespace {
@@ -43,6 +47,28 @@ TEST(RecordFileName, RefusesNamesThatWouldLeaveTheFolder)
     EXPECT_FALSE(IsPlainFileName(QStringLiteral("..")));
     EXPECT_FALSE(IsPlainFileName(QString()));
     EXPECT_TRUE(IsPlainFileName(QStringLiteral("..李娜1住院病历.ewd")));
+}
+
+TEST(RecordFileName, EveryRecordOfALongNameCanStillBeSaved)
+{
+    // The boundary is found by writing: the longest name that is said to fit saves every record
+    // name atomically, the next longer one is refused.
+    TestRunDir run;
+    ASSERT_TRUE(QDir().mkpath(run.file(QStringLiteral("病历库"))));
+    const int number = 1234567;
+    int longest = 0;
+    for (int length = 1; length < 120 && RecordFileNamesFit(run.path(), QString(length, QChar(u'李')), number); ++length)
+        longest = length;
+    ASSERT_GT(longest, 40);
+    EXPECT_FALSE(RecordFileNamesFit(run.path(), QString(longest + 1, QChar(u'李')), number));
+    const QString name(longest, QChar(u'李'));
+    for (const RecordTypeInfo &type : RecordTypes()) {
+        const QString key = type.key.toString() + (type.copies == Copies::Numbered ? QStringLiteral("999") : QString());
+        QSaveFile file(RecordFileName(run.path(), name, number, key));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << S(key) << " " << S(file.errorString());
+        file.write("x");
+        EXPECT_TRUE(file.commit()) << S(key);
+    }
 }
 
 TEST(NextRecordKey, FirstMissingCopyNumber)

@@ -35,6 +35,7 @@ protected:
         hooks.selected = {state, number};
         hooks.recordFileName = rule();
         hooks.recordKeys = keys();
+        hooks.recordNamesFit = &RecordFileNamesFit;
         hooks.refreshShownList = [this] { ++refreshes; };
         return std::make_unique<PatientEditWindow>(values, std::move(hooks));
     }
@@ -272,7 +273,7 @@ TEST_F(PatientEditTest, RowThatCannotBeWrittenGivesTheFilesTheirOldNamesBack)
     auto w = open();
     type(*w, QStringLiteral("李梅梅"), QStringLiteral("8"));
     w->OnPatientEditOk();
-    EXPECT_EQ(prompter.messages(), QStringList{kFailed});
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("数据库无法写入，病人信息未修改。")});
     EXPECT_EQ(libraryFiles(), filesBefore);
     EXPECT_EQ(row(PatientState::InHospital, 7), rowBefore);
     EXPECT_FALSE(row(PatientState::InHospital, 8));
@@ -283,6 +284,23 @@ TEST_F(PatientEditTest, RowThatCannotBeWrittenGivesTheFilesTheirOldNamesBack)
     w->OnPatientEditOk();
     EXPECT_EQ(prompter.messages(), QStringList{kEdited});
     EXPECT_TRUE(QFileInfo::exists(record(QStringLiteral("李梅梅"), 8, QStringLiteral("出院证明"))));
+}
+
+TEST_F(PatientEditTest, TooLongANameIsRefusedAndFullWidthDigitsAreDigits)
+{
+    const auto rowBefore = row(PatientState::InHospital, 7);
+    auto w = open();
+    type(*w, QString(90, QChar(u'李')), QStringLiteral("7"));
+    w->OnPatientEditOk();
+    EXPECT_EQ(prompter.messages(), QStringList{RecordNamesTooLongMessage()});
+    EXPECT_EQ(row(PatientState::InHospital, 7), rowBefore);
+
+    prompter.clear();
+    type(*w, QStringLiteral("李梅梅"), QStringLiteral("８"), QStringLiteral("３７"), QStringLiteral("１２"));
+    w->OnPatientEditOk();
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("病人信息修改成功")});
+    EXPECT_FALSE(row(PatientState::InHospital, 7));
+    EXPECT_TRUE(row(PatientState::InHospital, 8));
 }
 
 TEST_F(PatientEditTest, EditsTheRowOfTheShownStatesTable)

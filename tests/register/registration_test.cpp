@@ -19,6 +19,7 @@
 #include "tablecelltext.h"
 #include "testrundir.h"
 #include "wardrun.h"
+#include "readonlydir.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -44,6 +45,7 @@ namespace {
 
 const QString kRegistered = QStringLiteral("病人登记成功");
 const QString kFailed = QStringLiteral("病人登记失败\r\n请正确填写一般信息。");
+const QString kNotWritable = QStringLiteral("数据库无法写入，病人未登记。");
 const QString kDuplicate = QStringLiteral("你输入的住院号与以往重复。\r\n\r\n    请检查后重新输入！");
 const QString kNoNumber =
     QStringLiteral("必须输入住院号，否则无法检索病历！\r\n\r\n若无住院号可随便输入数字，办理手续后记着修改！");
@@ -125,6 +127,7 @@ protected:
         PatientRegisterHooks hooks;
         hooks.writeAdmissionRecord = &WriteAdmissionRecord;
         hooks.recordKeys = &PatientRecordKeys;
+        hooks.recordNamesFit = &RecordFileNamesFit;
         hooks.showInHospitalPatients = [this] { ++refreshed; };
         hooks.useWesternAdmissionFormat = &western;
         window = std::make_unique<PatientRegisterWindow>(values, std::move(hooks));
@@ -401,10 +404,55 @@ TEST_F(RegistrationTest, FailedWriteLeavesNoPartOfTheRow)
     open();
     type(QStringLiteral("88"));
     press();
-    EXPECT_EQ(prompter.messages(), QStringList{kFailed});
+    EXPECT_EQ(prompter.messages(), QStringList{kNotWritable});
     EXPECT_TRUE(rows(QStringLiteral("在院病人"), {"住院号", "姓名"}).isEmpty());
     EXPECT_FALSE(QFile::exists(admissionRecord(QStringLiteral("李四"), 88)));
     EXPECT_NE(window->result(), QDialog::Accepted);
+}
+
+TEST_F(RegistrationTest, ALibraryThatCannotBeWrittenIsNamedNotTheInput)
+{
+    open();
+    type(QStringLiteral("88"));
+    corvalen::test::ReadOnlyDirectory readOnly(run.path());
+    if (!readOnly.isReadOnly())
+        GTEST_SKIP() << "no way to make the run directory read-only here";
+    press();
+    EXPECT_EQ(prompter.messages(), QStringList{kNotWritable});
+    EXPECT_NE(window->result(), QDialog::Accepted);
+}
+
+TEST_F(RegistrationTest, FullWidthDigitsOfAnInputMethodAreTheDigitsTheyAre)
+{
+    open();
+    type(QStringLiteral("１２３"));
+    get<QLineEdit>(u"编辑框2")->setText(QStringLiteral("５８"));
+    get<QLineEdit>(u"编辑框5")->setText(QStringLiteral("１２"));
+    press();
+    EXPECT_EQ(prompter.messages(), QStringList{kRegistered});
+    const QStringList row = rows(QStringLiteral("在院病人"), {"住院号", "姓名", "年龄", "床号"});
+    EXPECT_EQ(row, QStringList{QStringLiteral("123|李四|58|12")});
+    EXPECT_TRUE(QFile::exists(admissionRecord(QStringLiteral("李四"), 123)));
+}
+
+TEST_F(RegistrationTest, ANameTooLongForItsRecordFilesIsRefusedBeforeAnythingIsStored)
+{
+    // 90 characters are 270 bytes in a file name: no record of this patient could ever be saved.
+    open();
+    type(QStringLiteral("77"), QString(90, QChar(u'李')));
+    press();
+    EXPECT_EQ(prompter.messages(), QStringList{RecordNamesTooLongMessage()});
+    EXPECT_TRUE(stored().isEmpty());
+    EXPECT_NE(window->result(), QDialog::Accepted);
+
+    // A long name that still fits registers, and its admission record is written.
+    prompter.clear();
+    const QString longName(60, QChar(u'李'));
+    open();
+    type(QStringLiteral("77"), longName);
+    press();
+    EXPECT_EQ(prompter.messages(), QStringList{kRegistered});
+    EXPECT_TRUE(QFile::exists(admissionRecord(longName, 77)));
 }
 
 TEST_F(RegistrationTest, SexAndFormatChooseTheAdmissionTemplate)
