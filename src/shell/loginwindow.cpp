@@ -8,6 +8,7 @@
 #include "usertablefields.h"
 #include "useradminwindow.h"
 
+#include <QFile>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -456,9 +457,10 @@ void LoginWindow::reportDatabasesThatDoNotOpen()
 
 void LoginWindow::readOrAskHospitalName()
 {
+    bool opened = false;
     if (DbConnectAccess(m_数据库连接, m_values.path(QStringLiteral("库.mdb")), databasePassword()) == 1) {
         DbSetConnection(m_记录集, m_数据库连接);
-        DbOpenTable(m_记录集, QStringLiteral("备份"), 2);
+        opened = DbOpenTable(m_记录集, QStringLiteral("备份"), 2) == 1;
     }
     DbMoveFirst(m_记录集);
     const QString field = QStringLiteral("医院名称");
@@ -466,6 +468,10 @@ void LoginWindow::readOrAskHospitalName()
     DbReadText(m_记录集, field, hospitalName);
     m_values.hospitalName = hospitalName;
     if (!hospitalName.isEmpty())
+        return;
+    // A 库.mdb that does not read is no first use: the start message has named it, and a name typed
+    // now could not be stored.
+    if (QFile::exists(m_values.path(QStringLiteral("库.mdb"))) && (!opened || DbFailed(m_数据库连接) == 1))
         return;
 
     QString answer;

@@ -875,6 +875,23 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"missing", Damage::Missing, "找不到这个文件。", false}),
     [](const ::testing::TestParamInfo<StartCase> &info) { return std::string(info.param.name); });
 
+TEST_F(LoginTest, ALibraryThatDoesNotReadIsNoFirstUse)
+{
+    install(QString(), QString());
+    addUser(QStringLiteral("张三"), QStringLiteral("pw"), QStringLiteral("主任"));
+    {
+        QFile file(dir->file(QStringLiteral("库.mdb")));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.write(QByteArray(100, 'Z'));
+    }
+    prompter.clear();
+    auto w = openLogin();
+    signIn(*w, QStringLiteral("张三"), QStringLiteral("pw"));
+    for (const ScriptedPrompter::Call &call : prompter.calls)
+        EXPECT_NE(call.kind, ScriptedPrompter::Call::Input) << call.text.toStdString();
+    EXPECT_EQ(mainWindowsOpened, 1);
+}
+
 TEST_F(LoginTest, FilesThatOpenGiveNoMessageAtStart)
 {
     settings.databasePassword = QStringLiteral("病区口令");
