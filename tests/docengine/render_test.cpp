@@ -376,6 +376,55 @@ TEST_F(RenderTest, ViewPaintsPagesOnGreyWithGaps)
     EXPECT_EQ(shot.pixel(offset + QPoint(p0.left() - 8, p0.center().y())), desk);
 }
 
+TEST_F(RenderTest, TypingRepaintsTheDeskShadowAndPageAsAWholeRepaintDraws)
+{
+    fillPages(3);
+    component->show();
+    PageView *view = component->pageView();
+    view->setFocus();
+    QTextCursor start(component->body());
+    view->setTextCursor(start);
+    typeText(view, QStringLiteral("体"));
+    QApplication::processEvents(); // the keystroke's own repaint
+    const QImage typed = view->viewport()->grab().toImage();
+    view->viewport()->repaint();
+    const QImage whole = view->viewport()->grab().toImage();
+    EXPECT_EQ(typed, whole);
+    // The shadow darkens the desk right of and below the page; the page inside its border is white.
+    const QRect p0 = view->pageRect(0);
+    const QRgb desk = whole.pixel(p0.left() - 8, p0.top() + 40);
+    const QRgb shadow = whole.pixel(p0.right() + 2, p0.top() + 40);
+    EXPECT_LT(qGray(shadow), qGray(desk));
+    EXPECT_EQ(whole.pixel(p0.right() + 5, p0.top() + 40), desk);
+    EXPECT_EQ(whole.pixel(p0.right() - 1, p0.top() + 1), qRgb(255, 255, 255));
+    EXPECT_EQ(whole.pixel(p0.right(), p0.top() + 40), qRgb(0x60, 0x60, 0x60));
+}
+
+TEST_F(RenderTest, RightToLeftParagraphsRunRightToLeftTypedOrOpened)
+{
+    PageView *view = component->pageView();
+    component->show();
+    view->setFocus();
+    typeText(view, QStringLiteral("主诉：咳嗽。"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(view, &enter);
+    typeText(view, QStringLiteral("שלום עולם"));
+    ASSERT_EQ(component->body()->blockCount(), 2);
+    const double width = component->renderer().geometry().body.width();
+    auto runsRightToLeft = [&](const QTextBlock &b) {
+        component->body()->documentLayout()->blockBoundingRect(b); // laid out
+        return b.textDirection() == Qt::RightToLeft && b.layout()->lineAt(0).cursorToX(0) > width / 2;
+    };
+    EXPECT_FALSE(runsRightToLeft(component->body()->firstBlock()));
+    EXPECT_TRUE(runsRightToLeft(component->body()->lastBlock()));
+
+    // A record that holds such a paragraph from the start.
+    component->body()->setPlainText(QStringLiteral("مرحبا\n主诉：咳嗽。"));
+    component->renderer().prepare();
+    EXPECT_TRUE(runsRightToLeft(component->body()->firstBlock()));
+    EXPECT_FALSE(runsRightToLeft(component->body()->lastBlock()));
+}
+
 TEST_F(RenderTest, HeaderAndFooterEditingTakeTheTyping)
 {
     PageView *view = component->pageView();

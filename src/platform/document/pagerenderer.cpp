@@ -107,6 +107,54 @@ protected:
     }
 };
 
+namespace {
+
+/** True when chars holds a right-to-left letter, the only kind that turns a paragraph right to left. */
+bool hasRightToLeft(const QChar *chars, qsizetype size)
+{
+    for (qsizetype i = 0; i < size; ++i) {
+        char32_t code = chars[i].unicode();
+        if (chars[i].isHighSurrogate() && i + 1 < size && chars[i + 1].isLowSurrogate())
+            code = QChar::surrogateToUcs4(chars[i], chars[++i]);
+        const QChar::Direction d = QChar::direction(code);
+        if (d == QChar::DirR || d == QChar::DirAL)
+            return true;
+    }
+    return false;
+}
+
+bool hasRightToLeft(const QTextDocument *text, int position, int length)
+{
+    const int end = position + length;
+    for (QTextBlock b = text->findBlock(position); b.isValid() && b.position() < end; b = b.next()) {
+        const QString t = b.text();
+        const int from = qMax(0, position - b.position());
+        const int to = qMin(int(t.size()), end - b.position());
+        if (from < to && hasRightToLeft(t.constData() + from, to - from))
+            return true;
+    }
+    return false;
+}
+
+/**
+ * A paragraph with no right-to-left letter runs left to right. Qt finds a paragraph's direction by
+ * reading its text each time it lays the paragraph out, and after an edit near the top of a long
+ * record it lays out every paragraph that crosses a page break, so a text without such letters is
+ * told its direction outright: the same layout, without reading every paragraph again. The first
+ * right-to-left letter gives the finding back to Qt.
+ */
+void setDirectionFor(QTextDocument *text, bool rightToLeftLetters)
+{
+    const Qt::LayoutDirection wanted = rightToLeftLetters ? Qt::LayoutDirectionAuto : Qt::LeftToRight;
+    QTextOption option = text->defaultTextOption();
+    if (option.textDirection() == wanted)
+        return;
+    option.setTextDirection(wanted);
+    text->setDefaultTextOption(option);
+}
+
+} // namespace
+
 PageGeometry PageGeometry::fromSetup(const PageSetup &setup, double headerHeight, double footerHeight)
 {
     PageGeometry g;
@@ -189,6 +237,7 @@ void PageRenderer::setUpText(QTextDocument *text, bool paginated)
         text->setUseDesignMetrics(true);
     if (text->documentMargin() != 0)
         text->setDocumentMargin(0);
+    setDirectionFor(text, hasRightToLeft(text, 0, text->characterCount()));
     const QSizeF size(m_geometry.body.width(), paginated ? m_geometry.body.height() : -1);
     if (text->pageSize() != size)
         text->setPageSize(size);
@@ -302,6 +351,9 @@ void PageRenderer::onContentsChange(QTextDocument *text, int position, int remov
     if (m_distributing)
         return;
     Q_UNUSED(removed);
+    if (added > 0 && text->defaultTextOption().textDirection() != Qt::LayoutDirectionAuto
+        && hasRightToLeft(text, position, added))
+        setDirectionFor(text, true);
     // Spacing given to a distributed last line belongs to the old text of its block.
     QTextBlock b = text->findBlock(position);
     const QTextBlock last = text->findBlock(position + added);

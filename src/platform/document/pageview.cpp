@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <QScrollBar>
 #include <QTextDocument>
 
@@ -354,12 +355,18 @@ void PageView::onVisibilityRequest(Area area, const QRectF &rect)
 void PageView::paintEvent(QPaintEvent *event)
 {
     QPainter p(viewport());
-    p.fillRect(event->rect(), QColor(0x8a, 0x8f, 0x96));
-    p.setRenderHint(QPainter::TextAntialiasing);
     const int pages = m_renderer.pageCount();
     const double step = pitch();
     const int first = qBound(0, int(std::floor((verticalScrollBar()->value() - PageGap) / step)), pages - 1);
     const int last = qBound(0, int(std::floor((verticalScrollBar()->value() + viewport()->height()) / step)), pages - 1);
+    // The desk is filled only around the pages: inside its border a page is covered by its white
+    // sheet, and painting the grey there first would double the fill on every keystroke.
+    QRegion desk = event->region();
+    for (int i = first; i <= last; ++i)
+        desk -= pageRect(i).adjusted(1, 1, -1, -1);
+    for (const QRect &r : desk)
+        p.fillRect(r, QColor(0x8a, 0x8f, 0x96));
+    p.setRenderHint(QPainter::TextAntialiasing);
 
     PageRenderer::Contexts ctx;
     ctx.active = m_area == Header ? PageRenderer::Contexts::Header
@@ -369,7 +376,9 @@ void PageView::paintEvent(QPaintEvent *event)
         const QRect r = pageRect(i);
         if (!r.adjusted(0, 0, 4, 4).intersects(event->rect()))
             continue;
-        p.fillRect(r.translated(3, 3), QColor(0, 0, 0, 70));
+        // The shadow shows only right of and below the page; blending it under the sheet is waste.
+        for (const QRect &shadow : QRegion(r.translated(3, 3)) - QRegion(r))
+            p.fillRect(shadow, QColor(0, 0, 0, 70));
         ctx.hasBody = m_area == Body;
         if (ctx.hasBody)
             ctx.body = m_body->getPaintContext(viewport());
