@@ -108,13 +108,3 @@ BENCHMARK(BM_MonthGridCached)->Unit(benchmark::kMillisecond);
 #ifdef CORVALEN_BENCH_OLD_LUNAR
 BENCHMARK(BM_TableLibraryDay)->Unit(benchmark::kMicrosecond);
 #endif
-
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

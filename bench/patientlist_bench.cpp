@@ -299,16 +299,3 @@ BENCHMARK(BM_ListDischarged_OneDoctor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SelectPatientWith40Records)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    // Offscreen unless a display is chosen, so that the same runs can be made on a virtual X display
-    // with the accessibility bridge (the "accessible" counter tells whether it was active).
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
