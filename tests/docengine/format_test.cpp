@@ -540,10 +540,10 @@ TEST(EwdFormat, FuzzCorpusReplays)
 TEST(EwdFormat, NestingBeyondTheReadersLimitIsNeitherReadNorWritten)
 {
     QString html;
-    for (int i = 0; i < 70; ++i)
+    for (int i = 0; i < 11; ++i)
         html += QStringLiteral("<table><tr><td>");
     html += QStringLiteral("深");
-    for (int i = 0; i < 70; ++i)
+    for (int i = 0; i < 11; ++i)
         html += QStringLiteral("</td></tr></table>");
     EwdDocument doc;
     const LoadResult read = loadEwdData(makeEwdArchive({{QStringLiteral("mimetype"), "application/x-corvalen-ewd"},
@@ -562,9 +562,9 @@ TEST(EwdFormat, NestingBeyondTheReadersLimitIsNeitherReadNorWritten)
     EXPECT_EQ(saved.error, ewdtext::saveFailed);
     EXPECT_FALSE(QFileInfo::exists(path));
 
-    // Twenty levels are fine both ways.
+    // Ten levels are fine both ways.
     QString moderate;
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < 10; ++i)
         moderate += QStringLiteral("<table><tr><td>");
     EwdDocument nested;
     nested.body()->setHtml(moderate + QStringLiteral("浅"));
