@@ -7,6 +7,8 @@
 #include "ewdformat.h"
 #include "pagerenderer.h"
 
+#include <QtGui/private/qfont_p.h>
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>

@@ -8,6 +8,8 @@
 #include "ewdformat.h"
 #include "pagerenderer.h"
 
+#include <QtGui/private/qfont_p.h>
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>

@@ -42,6 +42,8 @@ const QString BodyHtmlEntry = QStringLiteral("content.html");
 const QString HeaderHtmlEntry = QStringLiteral("header.html");
 const QString FooterHtmlEntry = QStringLiteral("footer.html");
 
+constexpr double MaxLength = 1.0e5;
+
 // Structural limits of the reader, far above any record a ward writes (the shipped templates nest
 // tables two deep; a 300-page record costs about a third of MaxLayoutWork).
 constexpr int MaxDepth = 10;
@@ -59,12 +61,18 @@ constexpr qsizetype MaxHtmlTags = 200000;
 // each table around it, as Qt lays nested cells out twice over for their column widths. Measured in
 // the page view: 1 000 000 characters in short lines 0.3 s, one unbreakable paragraph of 100 000
 // characters 0.5 s, 100 000 empty paragraphs 0.4 s, a table of 20 000 cells 1.2 s, tables nested 12
-// deep 0.19 s (15 deep, 5 s). MaxLayoutWork keeps the worst file within about a second.
+// deep 0.19 s (15 deep, 5 s). Pictures count their height in pixels: pages of pictures lay out as
+// pages of text do, and a few hundred pictures a hundred thousand pixels tall overflow Qt's fixed-point
+// layout and never finish. MaxLayoutWork keeps the worst file within about a second.
 constexpr qint64 MaxLayoutWork = 3000000;
 
 class LayoutBudget {
 public:
-    bool addBlock(qint64 length, int tables) { return add((16 + length + length * length / 4096) << tables); }
+    /** pictureHeight: the heights of the paragraph's pictures, in pixels (one a unit: a page is ~1000). */
+    bool addBlock(qint64 length, int tables, qint64 pictureHeight = 0)
+    {
+        return add((16 + length + length * length / 4096 + pictureHeight) << tables);
+    }
     bool addTable(qint64 rows, qint64 columns, int tables)
     {
         m_cells += rows * columns;
@@ -80,9 +88,26 @@ private:
     qint64 m_work = 0;
     qint64 m_cells = 0;
 };
+
+// The height a picture takes in the layout, as Qt's image handler sizes it: the format's own height,
+// else its width times the picture's aspect, else the picture's (a missing one shows a 16-pixel mark).
+qint64 pictureHeight(const QTextCharFormat &format, const QTextDocument *resources)
+{
+    if (!format.isImageFormat())
+        return 0;
+    const QTextImageFormat image = format.toImageFormat();
+    const double height = image.height();
+    if (height > 0)
+        return qint64(std::min(height, MaxLength));
+    const QImage picture = resources->resource(QTextDocument::ImageResource, QUrl(image.name())).value<QImage>();
+    const QSize size = picture.isNull() ? QSize(16, 16) : picture.size();
+    const double width = image.width();
+    if (width > 0)
+        return qint64(std::min(width * size.height() / std::max(1, size.width()), MaxLength));
+    return size.height();
+}
 constexpr int MaxStrokePoints = 100000;
 constexpr int MaxStrokes = 100000;
-constexpr double MaxLength = 1.0e5;
 
 // Each text document is written as a list of its formats and a tree of items: a block is
 // {"b": block format, "c": block char format, "r": [text, char format, ...], "l": list}, a table
@@ -485,7 +510,12 @@ private:
         if (known && m_refs.at(index) >= 0)
             return m_refs.at(index);
         const int ref = int(m_formats.size());
-        m_formats.append(encodeFormat(known ? m_all.at(index) : QTextFormat()));
+        QTextFormat format = known ? m_all.at(index) : QTextFormat();
+        // A picture that is not the archive's own (pasted HTML naming a file of this machine) shows
+        // nothing; it is written as what it shows, never as a name the reader would refuse.
+        if (format.hasProperty(QTextFormat::ImageName) && !isArchivePictureName(format.stringProperty(QTextFormat::ImageName)))
+            format.clearProperty(QTextFormat::ImageName);
+        m_formats.append(encodeFormat(format));
         if (known)
             m_refs[index] = ref;
         return ref;
@@ -702,6 +732,7 @@ private:
         // Everything is checked, and the paragraph's cost counted, before any of it is inserted.
         QList<QPair<QString, QTextCharFormat>> pieces;
         qint64 length = 0;
+        qint64 pictures = 0;
         for (qsizetype i = 0; i < runs.size(); i += 2) {
             const QString text = runs.at(i).toString();
             const QTextFormat format = formatAt(runs.at(i + 1));
@@ -715,9 +746,10 @@ private:
                     return false; // would make blocks the structure does not list
             }
             length += text.size();
+            pictures += pictureHeight(*pieceFormat, m_doc) * text.size();
             pieces.append({text, *pieceFormat});
         }
-        if (!m_budget.addBlock(length + 1, tables))
+        if (!m_budget.addBlock(length + 1, tables, pictures))
             return false;
         QTextBlockFormat bf = blockFormat.toBlockFormat();
         if (newBlock) {
@@ -1081,7 +1113,8 @@ LoadResult fail(EwdDocument &doc, const QString &text)
 }
 
 // Depth, table sizes, layout cost and picture names as the reader counts and checks them.
-bool framesWithinLimits(QTextFrame *frame, int depth, int tables, LayoutBudget &budget)
+bool framesWithinLimits(QTextFrame *frame, int depth, int tables, LayoutBudget &budget, bool archivePictures,
+                        const QTextDocument *resources)
 {
     if (depth > MaxDepth)
         return false;
@@ -1091,38 +1124,43 @@ bool framesWithinLimits(QTextFrame *frame, int depth, int tables, LayoutBudget &
             if (table && (table->rows() > MaxTableRows || table->columns() > MaxTableColumns
                           || !budget.addTable(table->rows(), table->columns(), tables)))
                 return false;
-            if (!framesWithinLimits(child, depth + 1, table ? tables + 1 : tables, budget))
+            if (!framesWithinLimits(child, depth + 1, table ? tables + 1 : tables, budget, archivePictures, resources))
                 return false;
             continue;
         }
         const QTextBlock block = it.currentBlock();
-        if (!budget.addBlock(block.length(), tables))
-            return false;
+        qint64 pictures = 0;
         for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
             const QTextCharFormat format = fragment.fragment().charFormat();
-            if (format.hasProperty(QTextFormat::ImageName)
+            if (archivePictures && format.hasProperty(QTextFormat::ImageName)
                 && !isArchivePictureName(format.stringProperty(QTextFormat::ImageName)))
                 return false;
+            pictures += pictureHeight(format, resources) * fragment.fragment().length();
         }
+        if (!budget.addBlock(block.length(), tables, pictures))
+            return false;
     }
     return true;
 }
 
-bool textWithinLimits(const QTextDocument *doc, LayoutBudget &budget)
+// archivePictures: every picture must name one of the archive's own (text read from a file); the
+// writer leaves that to StructureWriter, which writes any other picture without its name.
+// resources: the document whose pictures the text shows (the text's own, unless it is parsed apart).
+bool textWithinLimits(const QTextDocument *doc, LayoutBudget &budget, bool archivePictures = false,
+                      const QTextDocument *resources = nullptr)
 {
-    return framesWithinLimits(doc->rootFrame(), 0, 0, budget);
+    return framesWithinLimits(doc->rootFrame(), 0, 0, budget, archivePictures, resources ? resources : doc);
 }
 
 // The tables Qt's HTML reader would build, told from the tags alone: it makes every cell of a table's
 // grid (rows by the widest row's column spans) before anything can be checked, so a few bytes of
-// "colspan" would take gigabytes. Comments, style sheets and scripts hide tags from Qt, not from this
-// count, which may so count more than Qt builds, never less.
+// "colspan" would take gigabytes. Every tag counts, also in comments and style sheets, so this may
+// count more than Qt builds, never less.
 bool htmlTablesWithinLimits(const QString &html)
 {
-    static const QRegularExpression token(
-        QStringLiteral("<!--.*?-->|<(style|script)\\b.*?</\\1\\s*>|<\\s*(/?)\\s*(table|tr|td|th)\\b([^>]*)>"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression span(QStringLiteral("\\b(colspan|rowspan)\\s*=\\s*[\"']?\\s*(\\d{1,9})"),
+    static const QRegularExpression token(QStringLiteral("<\\s*(/?)\\s*(table|tr|td|th)\\b([^>]*)>"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression span(QStringLiteral("\\b(colspan|rowspan)\\s*=\\s*[\"']?([^\"'\\s>]*)"),
                                          QRegularExpression::CaseInsensitiveOption);
     struct Table {
         qint64 rows = 0, rowsBySpan = 0, columns = 0, rowColumns = 0;
@@ -1138,10 +1176,8 @@ bool htmlTablesWithinLimits(const QString &html)
     };
     for (auto it = token.globalMatch(html); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
-        const QString name = match.captured(3).toLower();
-        if (name.isEmpty())
-            continue; // a comment, style sheet or script
-        const bool closing = !match.captured(2).isEmpty();
+        const QString name = match.captured(2).toLower();
+        const bool closing = !match.captured(1).isEmpty();
         if (name == QLatin1String("table")) {
             if (!closing) {
                 open.append(Table());
@@ -1165,10 +1201,15 @@ bool htmlTablesWithinLimits(const QString &html)
         if (name == QLatin1String("tr"))
             continue;
         qint64 columnSpan = 1, rowSpan = 1;
-        for (auto a = span.globalMatch(match.captured(4)); a.hasNext();) {
+        for (auto a = span.globalMatch(match.captured(3)); a.hasNext();) {
             const QRegularExpressionMatch attribute = a.next();
+            const QString value = attribute.captured(2);
+            if (value.contains(QLatin1Char('&')))
+                return false; // a number written as character references: not worth reading
+            bool number = false;
+            const qint64 given = value.left(12).toLongLong(&number);
             (attribute.captured(1).toLower() == QLatin1String("colspan") ? columnSpan : rowSpan) =
-                std::max<qint64>(1, attribute.captured(2).toLongLong());
+                !number ? 1 : value.size() > 12 ? MaxTableCells + 1 : std::max<qint64>(1, given);
         }
         t.rowColumns += columnSpan;
         t.rowsBySpan = std::max(t.rowsBySpan, t.rows - 1 + rowSpan);
@@ -1192,7 +1233,7 @@ bool readHtmlText(QTextDocument *target, const QString &html, LayoutBudget &budg
     ArchiveTextDocument scratch;
     scratch.setDefaultFont(target->defaultFont());
     scratch.setHtml(html);
-    if (!textWithinLimits(&scratch, budget))
+    if (!textWithinLimits(&scratch, budget, true, target))
         return false;
     const QByteArray structure = StructureWriter(&scratch).write();
     QJsonParseError error;
