@@ -54,11 +54,11 @@ QByteArray ewdData(const EwdDocument &doc);
 
 /**
  * Whether a text stays within what the reader accepts: frames and tables nested at most 10 deep,
- * tables of at most 5000 rows and 256 columns, pictures only from the archive's pictures folder, and
- * what its layout costs (characters, paragraphs and their lengths, table cells and their nesting)
- * within the reader's budget, so that any file the reader opens lays out in about a second. The
- * document's three texts share one budget; the writer refuses a document that fails it rather than
- * write a file that would not open again.
+ * tables of at most 5000 rows and 256 columns, and what its layout costs (characters, paragraphs and
+ * their lengths, picture heights, table cells and their nesting) within the reader's budget, so that
+ * any file the reader opens lays out in about a second (docs/ewd-format.md). The document's three
+ * texts share one budget; the writer refuses a document that fails it rather than write a file that
+ * would not open again.
  */
 bool withinEwdLimits(const QTextDocument *doc);
 bool withinEwdLimits(const EwdDocument &doc);
