@@ -853,3 +853,31 @@ TEST(EwdFormat, TextBeyondTheLayoutBudgetIsNotWritten)
     ASSERT_TRUE(loadEwdData(ewdData(record), reopened).ok);
     EXPECT_EQ(reopened.body()->toPlainText(), text);
 }
+
+// Qt's paginated layout repeats a table's header rows on every page and read past the last row when
+// a file claimed more header rows than the table has; the claim is dropped, the table opens.
+TEST(EwdFormat, HeaderRowsBeyondTheTableAreDropped)
+{
+    EwdDocument source;
+    QTextTableFormat format = standardTableFormat(1);
+    format.setHeaderRowCount(1);
+    QTextCursor(source.body()).insertTable(2, 1, format);
+    EwdEntries entries = ewdArchiveEntries(ewdData(source));
+    bool claimed = false;
+    for (auto &entry : entries) {
+        if (entry.first == QLatin1String("body.json")) {
+            claimed = entry.second.contains(R"("16644":["i",1])");
+            entry.second.replace(R"("16644":["i",1])", R"("16644":["i",65])");
+        }
+    }
+    ASSERT_TRUE(claimed);
+
+    EwdDocument doc;
+    PageRenderer renderer(doc);
+    const LoadResult result = loadEwdData(makeEwdArchive(entries), doc);
+    renderer.prepare();
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    ASSERT_EQ(doc.tables().size(), 1);
+    EXPECT_EQ(doc.tables().first()->format().headerRowCount(), 0);
+    EXPECT_EQ(renderer.pageCount(), 1);
+}

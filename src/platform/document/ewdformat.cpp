@@ -673,6 +673,11 @@ public:
         // at the end, instead of after every inserted piece.
         cursor.beginEditBlock();
         const bool itemsRead = readItems(cursor, object.value(QStringLiteral("items")).toArray(), 0, 0);
+        if (!itemsRead) {
+            // What was built up to the fault is never laid out: a table may be half made.
+            cursor.select(QTextCursor::Document);
+            cursor.removeSelectedText();
+        }
         cursor.endEditBlock();
         if (!itemsRead)
             return false;
@@ -812,7 +817,11 @@ private:
         if (depth >= MaxDepth || !format.isTableFormat() || rows < 1 || columns < 1 || rows > MaxTableRows
             || columns > MaxTableColumns || !m_budget.addTable(rows, columns, tables))
             return nullptr;
-        QTextTable *table = cursor.insertTable(rows, columns, format.toTableFormat());
+        QTextTableFormat tableFormat = format.toTableFormat();
+        // Qt's paginated layout repeats the header rows on every page, reading cells that must exist.
+        if (tableFormat.headerRowCount() >= rows)
+            tableFormat.clearProperty(QTextFormat::TableHeaderRowCount);
+        QTextTable *table = cursor.insertTable(rows, columns, tableFormat);
         if (!table)
             return nullptr;
         const QJsonArray cells = item.value(QStringLiteral("cells")).toArray();
