@@ -670,6 +670,19 @@ TEST(EwdFormat, FuzzCorpusReplays)
     }
 }
 
+namespace {
+
+// The writer refuses the document and leaves no file behind.
+void expectSaveRefused(EwdDocument &doc, const QString &path)
+{
+    const SaveResult saved = saveEwdFile(path, doc);
+    EXPECT_FALSE(saved.ok);
+    EXPECT_EQ(saved.error, ewdtext::saveFailed);
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+} // namespace
+
 // Regression: a text read from HTML nested tables deeper than the reader accepts, so its saved file
 // would not open again. Such text is now refused on reading and never written.
 TEST(EwdFormat, NestingBeyondTheReadersLimitIsNeitherReadNorWritten)
@@ -691,11 +704,7 @@ TEST(EwdFormat, NestingBeyondTheReadersLimitIsNeitherReadNorWritten)
     doc.body()->setHtml(html);
     EXPECT_FALSE(withinEwdLimits(doc.body()));
     corvalen::test::TestRunDir run;
-    const QString path = run.file(QStringLiteral("深.ewd"));
-    const SaveResult saved = saveEwdFile(path, doc);
-    EXPECT_FALSE(saved.ok);
-    EXPECT_EQ(saved.error, ewdtext::saveFailed);
-    EXPECT_FALSE(QFileInfo::exists(path));
+    expectSaveRefused(doc, run.file(QStringLiteral("深.ewd")));
 
     // Ten levels are fine both ways.
     QString moderate;
@@ -837,11 +846,7 @@ TEST(EwdFormat, TextBeyondTheLayoutBudgetIsNotWritten)
             c.build(doc.body());
         }
         EXPECT_FALSE(withinEwdLimits(doc));
-        const QString path = run.file(QStringLiteral("大.ewd"));
-        const SaveResult saved = saveEwdFile(path, doc);
-        EXPECT_FALSE(saved.ok);
-        EXPECT_EQ(saved.error, ewdtext::saveFailed);
-        EXPECT_FALSE(QFileInfo::exists(path));
+        expectSaveRefused(doc, run.file(QStringLiteral("大.ewd")));
     }
     // A long record is well within it and writes and reads back.
     EwdDocument record;
