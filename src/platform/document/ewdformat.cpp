@@ -1232,12 +1232,30 @@ bool htmlTablesWithinLimits(const QString &html)
     return true;
 }
 
+// Qt matches every element against every rule of the page's style sheets, and a sheet of a few
+// kilobytes of garbage (an unclosed <style>) took it 37 s on a hundred elements. Qt's own HTML carries
+// a sheet of a few hundred bytes.
+constexpr qsizetype MaxHtmlStyleSheet = 8192;
+
+bool htmlStyleSheetsWithinLimits(const QString &html)
+{
+    qsizetype total = 0;
+    for (qsizetype at = html.indexOf(QLatin1String("<style"), 0, Qt::CaseInsensitive); at >= 0;
+         at = html.indexOf(QLatin1String("<style"), at + 1, Qt::CaseInsensitive)) {
+        const qsizetype end = html.indexOf(QLatin1String("</style"), at, Qt::CaseInsensitive);
+        total += (end < 0 ? html.size() : end) - at;
+        if (total > MaxHtmlStyleSheet)
+            return false;
+    }
+    return true;
+}
+
 // Text read from HTML: parsed apart from the shown document, where no layout runs, checked, and
 // only then built into the document through its structure, so a file that breaks a limit is never
 // laid out. The tags are counted first, as the parser's memory grows with them.
 bool readHtmlText(QTextDocument *target, const QString &html, LayoutBudget &budget)
 {
-    if (html.count(QLatin1Char('<')) > MaxHtmlTags || !htmlTablesWithinLimits(html))
+    if (html.count(QLatin1Char('<')) > MaxHtmlTags || !htmlStyleSheetsWithinLimits(html) || !htmlTablesWithinLimits(html))
         return false;
     ArchiveTextDocument scratch;
     scratch.setDefaultFont(target->defaultFont());
