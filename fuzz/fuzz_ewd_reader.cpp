@@ -1,11 +1,17 @@
 // Feeds arbitrary bytes to the .ewd reader. The first byte chooses what the rest is, so that the
 // archive's checksums do not keep the fuzzer away from the readers behind them: bit 0 set, the body
 // structure; else bit 1, document.json; else bit 2, content.html alone; else a whole file. The
-// replay test in tests/docengine/format_test.cpp builds its inputs the same way.
+// replay test in tests/docengine/format_test.cpp builds its inputs the same way. The document is
+// opened with the page view's layout attached, as the program opens it.
 #include "ewddocument.h"
 #include "ewdformat.h"
+#include "pagerenderer.h"
+
+#include <QtGui/private/qfont_p.h>
 
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QTextDocument>
 
 #include <cstdint>
@@ -15,6 +21,7 @@ using namespace corvalen::doc;
 
 namespace {
 #include "fuzzinput.inc"
+#include "fuzzlayout.inc"
 }
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
@@ -30,15 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const QByteArray rest(reinterpret_cast<const char *>(data) + 1, qsizetype(size - 1));
     const QByteArray file = fuzzInputFile(data[0], rest);
-    EwdDocument doc;
-    const LoadResult result = loadEwdData(file, doc);
-    if (!result.ok && (result.error.isEmpty() || !doc.body()->isEmpty() || !doc.bookmarkNames().isEmpty()))
-        abort(); // a refused file must leave an empty document and say why
-    if (result.ok) {
-        // Whatever was read must write and read back.
-        EwdDocument again;
-        if (!loadEwdData(ewdData(doc), again).ok)
-            abort();
-    }
+    openWithLayout(file);
     return 0;
 }

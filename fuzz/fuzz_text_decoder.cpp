@@ -1,5 +1,8 @@
-// Feeds arbitrary bytes to the .txt decoder and puts the text into a document.
+// Feeds arbitrary bytes to the .txt decoder and puts the text into a document with the page view's
+// layout attached, as opening a .txt file does when the text keeps to a record's limits.
 #include "ewddocument.h"
+#include "ewdformat.h"
+#include "pagerenderer.h"
 #include "textimport.h"
 
 #include <QGuiApplication>
@@ -29,6 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         && text != asUtf8)
         abort();
     EwdDocument doc;
-    doc.body()->setPlainText(normalizeLineBreaks(text));
+    PageRenderer renderer(doc);
+    const QString lines = normalizeLineBreaks(text);
+    if (plainTextWithinEwdLimits(lines)) {
+        doc.body()->setPlainText(lines);
+        renderer.prepare();
+        if (renderer.pageCount() < 1)
+            abort();
+    }
     return 0;
 }

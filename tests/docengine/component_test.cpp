@@ -18,6 +18,9 @@
 #include <QClipboard>
 #include <QDate>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QDoubleSpinBox>
 #include <QImage>
 #include <QInputMethodEvent>
@@ -472,6 +475,68 @@ TEST_F(ComponentTest, InsertPictureEmbedsTheChosenImage)
     ASSERT_GE(prompter.calls.size(), 1);
     EXPECT_EQ(prompter.calls.first().kind, corvalen::test::ScriptedPrompter::Call::OpenFile);
     EXPECT_TRUE(prompter.messages().isEmpty());
+}
+
+// A photograph goes into the record as its own file: the same JPEG bytes, shown at its size.
+TEST_F(ComponentTest, InsertedPhotoKeepsItsOwnBytes)
+{
+    corvalen::test::TestRunDir dir;
+    QImage photo(320, 200, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, qRgb(x % 256, y, (x + y) % 256));
+    const QString path = dir.file(QStringLiteral("照片.jpg"));
+    ASSERT_TRUE(photo.save(path, "JPEG", 90));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray jpeg = file.readAll();
+    prompter.fileAnswers.push_back({true, path, 0});
+    component->DocGetToolsObject()->DocRunTool(11);
+    EXPECT_TRUE(prompter.messages().isEmpty());
+    ASSERT_EQ(component->document().pictureNames(), QStringList{QStringLiteral("pictures/1.jpg")});
+    EXPECT_EQ(component->document().pictureData(QStringLiteral("pictures/1.jpg")), jpeg);
+    EXPECT_EQ(component->document().picture(QStringLiteral("pictures/1.jpg")).size(), photo.size());
+    const QString saved = dir.file(QStringLiteral("病历库/照片.ewd"));
+    component->DocSaveFile(saved);
+    EXPECT_LE(QFileInfo(saved).size(), jpeg.size() * 11 / 10 + 4096);
+}
+
+// Crafted files of a few hundred bytes that crashed the program (a stack overflow in Qt's table
+// layout) or froze it, and the inputs the fuzzers kept, opened in the page view: each opens or is
+// refused with a message, and the view is left with an empty document it can draw.
+TEST_F(ComponentTest, CraftedAndFuzzedFilesOpenOrAreRefusedInThePageView)
+{
+    corvalen::test::TestRunDir dir;
+    auto htmlOnly = [](const QByteArray &html) {
+        return makeEwdArchive({{QStringLiteral("mimetype"), "application/x-corvalen-ewd"},
+                               {QStringLiteral("document.json"), R"({"version":1})"},
+                               {QStringLiteral("content.html"), html}});
+    };
+    QList<QPair<QString, QByteArray>> files = {
+        {QStringLiteral("3000 nested tables"), htmlOnly(QByteArray("<table><tr><td>").repeated(3000))},
+        {QStringLiteral("25 nested tables"), htmlOnly(QByteArray("<table><tr><td>").repeated(25))},
+    };
+    const QDir corpus(QStringLiteral(CORVALEN_SOURCE_DIR "/tests/docengine/corpus"));
+    for (const QString &name : corpus.entryList({QStringLiteral("*.ewd")}, QDir::Files)) {
+        QFile file(corpus.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        files.append({name, file.readAll()});
+    }
+    for (const auto &[name, bytes] : files) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = dir.file(QStringLiteral("坏.ewd"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        component->DocInsertText(QStringLiteral("旧内容"));
+        prompter.clear();
+        component->DocOpenFile(path);
+        component->pageView()->grab();
+        ASSERT_EQ(prompter.messages().size(), 1);
+        EXPECT_EQ(prompter.messages().first(), ewdtext::damaged);
+        EXPECT_TRUE(component->body()->isEmpty());
+    }
 }
 
 TEST_F(ComponentTest, InsertPictureRefusesWhatIsNoImage)

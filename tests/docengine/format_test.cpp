@@ -1,12 +1,15 @@
 // The .ewd file: everything the model holds survives a save and an open; bad files are refused.
 #include "ewddocument.h"
 #include "ewdformat.h"
+#include "pagerenderer.h"
 #include "testrundir.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
+#include <QUrl>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -355,6 +358,63 @@ QByteArray goodWith(const QString &name, const QByteArray &replacement)
 
 } // namespace
 
+namespace {
+
+// A body structure whose formats are 0 the root frame, 1 a block, 2 a character, 3 a table and 4 a
+// picture named `picture`; `items` is the root frame's content.
+QByteArray bodyWith(const QByteArray &items, const QByteArray &picture = "pictures/1.png")
+{
+    return R"({"chars":2,"formats":[{"t":5,"p":{}},{"t":1,"p":{}},{"t":2,"p":{}},{"t":5,"p":{"12032":["i",2]}},)"
+           R"({"t":2,"p":{"12032":["i",1],"20480":["s",")" + picture + R"("]}}],"items":)" + items + R"(,"root":0})";
+}
+
+const QByteArray block = R"({"b":1,"c":2})";
+
+// A 2 x 2 table between two paragraphs, its one cell entry placed and spanned as given.
+QByteArray tableWithCell(const QByteArray &placeAndSpan)
+{
+    return bodyWith("[" + block + R"(,{"table":3,"rows":2,"cols":2,"cells":[{)" + placeAndSpan + R"(,"f":2,"items":[)"
+                    + block + "]}]}," + block + "]");
+}
+
+// Tables nested `depth` deep, each in the one cell of the one around it.
+QByteArray nestedTables(int depth)
+{
+    QByteArray items = "[" + block + "]";
+    for (int i = 0; i < depth; ++i)
+        items = "[" + block + R"(,{"table":3,"rows":1,"cols":1,"cells":[{"r":0,"c":0,"f":2,"items":)" + items + "}]}," + block + "]";
+    return bodyWith(items);
+}
+
+QByteArray paragraphs(int count, const QByteArray &text = {})
+{
+    const QByteArray one = text.isEmpty() ? block : R"({"b":1,"c":2,"r":[")" + text + R"(",2]})";
+    QByteArray items = "[" + one;
+    for (int i = 1; i < count; ++i)
+        items += "," + one;
+    return bodyWith(items + "]");
+}
+
+QByteArray htmlOnly(const QByteArray &html)
+{
+    return makeEwdArchive({{QStringLiteral("mimetype"), "application/x-corvalen-ewd"},
+                           {QStringLiteral("document.json"), R"({"version":1})"},
+                           {QStringLiteral("content.html"), html}});
+}
+
+QByteArray pngOf(int width, int height)
+{
+    QImage image(width, height, QImage::Format_Mono);
+    image.fill(0);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
 TEST(EwdFormat, BadFilesAreRefusedAndLeaveTheDocumentEmpty)
 {
     const BadFile cases[] = {
@@ -397,6 +457,68 @@ TEST(EwdFormat, BadFilesAreRefusedAndLeaveTheDocumentEmpty)
              return goodWith(QStringLiteral("document.json"), R"({"version":1,"pictures":["pictures/none.png"]})");
          },
          ewdtext::damaged},
+        // Places and spans near the integer limit once overflowed the grid check and wrote past it.
+        {"cell row at the integer limit",
+         [](const QByteArray &) { return goodWith(QStringLiteral("body.json"), tableWithCell(R"("r":2147483647,"c":0)")); },
+         ewdtext::damaged},
+        {"cell column at the integer limit",
+         [](const QByteArray &) { return goodWith(QStringLiteral("body.json"), tableWithCell(R"("r":0,"c":2147483647)")); },
+         ewdtext::damaged},
+        {"row span past the integer limit",
+         [](const QByteArray &) { return goodWith(QStringLiteral("body.json"), tableWithCell(R"("r":1,"c":0,"rs":2147483647)")); },
+         ewdtext::damaged},
+        {"column span past the integer limit",
+         [](const QByteArray &) { return goodWith(QStringLiteral("body.json"), tableWithCell(R"("r":0,"c":1,"cs":2147483647)")); },
+         ewdtext::damaged},
+        {"negative span",
+         [](const QByteArray &) { return goodWith(QStringLiteral("body.json"), tableWithCell(R"("r":1,"c":1,"rs":-2147483648)")); },
+         ewdtext::damaged},
+        // Crafted files a few hundred bytes long that once froze the program or ate its memory.
+        {"tables nested eleven deep",
+         [](const QByteArray &) { return goodWith(QStringLiteral("body.json"), nestedTables(11)); }, ewdtext::damaged},
+        {"one paragraph of 200 000 letters without a break",
+         [](const QByteArray &) { return goodWith(QStringLiteral("body.json"), paragraphs(1, QByteArray(200000, 'a'))); },
+         ewdtext::damaged},
+        {"200 000 paragraphs",
+         [](const QByteArray &) { return goodWith(QStringLiteral("body.json"), paragraphs(200000)); }, ewdtext::damaged},
+        {"a table of 20 000 cells",
+         [](const QByteArray &) {
+             return goodWith(QStringLiteral("body.json"),
+                             bodyWith("[" + block + R"(,{"table":3,"rows":200,"cols":100,"cells":[]},)" + block + "]"));
+         },
+         ewdtext::damaged},
+        {"body structure beyond its size",
+         [](const QByteArray &) { return goodWith(QStringLiteral("body.json"), QByteArray(9 * 1024 * 1024, ' ')); },
+         ewdtext::tooLarge},
+        {"pictures beyond the pixels a record may hold",
+         [](const QByteArray &) {
+             return zipWith({{QStringLiteral("mimetype"), "application/x-corvalen-ewd"},
+                             {QStringLiteral("document.json"), R"({"version":1,"pictures":["pictures/a.png","pictures/b.png"]})"},
+                             {QStringLiteral("body.json"), paragraphs(1)},
+                             {QStringLiteral("pictures/a.png"), pngOf(4000, 4000)},
+                             {QStringLiteral("pictures/b.png"), pngOf(4000, 4001)}});
+         },
+         ewdtext::damaged},
+        {"picture listed twice",
+         [](const QByteArray &) {
+             return zipWith({{QStringLiteral("mimetype"), "application/x-corvalen-ewd"},
+                             {QStringLiteral("document.json"), R"({"version":1,"pictures":["pictures/a.png","pictures/a.png"]})"},
+                             {QStringLiteral("body.json"), paragraphs(1)},
+                             {QStringLiteral("pictures/a.png"), pngOf(8, 8)}});
+         },
+         ewdtext::damaged},
+        {"html of 3000 nested tables",
+         [](const QByteArray &) { return htmlOnly(QByteArray("<table><tr><td>").repeated(3000)); }, ewdtext::damaged},
+        {"html of 25 nested tables",
+         [](const QByteArray &) { return htmlOnly(QByteArray("<table><tr><td>").repeated(25)); }, ewdtext::damaged},
+        {"html cells with a huge column span",
+         [](const QByteArray &) { return htmlOnly(QByteArray("<p>x<td colspan=\"99999\">").repeated(20)); },
+         ewdtext::damaged},
+        {"html rows with a huge row span",
+         [](const QByteArray &) { return htmlOnly("<table><tr><td rowspan=\"2147483647\">x</td></tr></table>"); },
+         ewdtext::damaged},
+        {"html of a million paragraphs",
+         [](const QByteArray &) { return htmlOnly(QByteArray("<p>").repeated(1000000)); }, ewdtext::damaged},
     };
     EwdDocument good;
     buildEveryFeature(good);
@@ -508,11 +630,13 @@ namespace {
 #include "../../fuzz/fuzzinput.inc"
 }
 
-// Inputs the fuzzers once broke the reader with ("ewd-…"), turned into files as the fuzzer does.
+// Inputs the fuzzers once broke the reader with: "ewd-…" turned into files as the raw-byte fuzzer
+// does, "….ewd" whole files of the structure-aware one. Each is opened as the page view opens a
+// file, with its layout attached, and every page laid out and drawn.
 TEST(EwdFormat, FuzzCorpusReplays)
 {
     const QDir corpus(QStringLiteral(CORVALEN_SOURCE_DIR "/tests/docengine/corpus"));
-    const QStringList files = corpus.entryList({QStringLiteral("ewd-*")}, QDir::Files);
+    const QStringList files = corpus.entryList({QStringLiteral("ewd-*"), QStringLiteral("*.ewd")}, QDir::Files);
     ASSERT_FALSE(files.isEmpty());
     for (const QString &name : files) {
         SCOPED_TRACE(name.toStdString());
@@ -520,9 +644,20 @@ TEST(EwdFormat, FuzzCorpusReplays)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray input = file.readAll();
         ASSERT_FALSE(input.isEmpty());
-        const QByteArray data = fuzzInputFile(static_cast<unsigned char>(input.at(0)), input.mid(1));
+        const QByteArray data = name.endsWith(QLatin1String(".ewd"))
+            ? input
+            : fuzzInputFile(static_cast<unsigned char>(input.at(0)), input.mid(1));
         EwdDocument doc;
+        PageRenderer renderer(doc);
         const LoadResult result = loadEwdData(data, doc);
+        renderer.prepare();
+        ASSERT_GE(renderer.pageCount(), 1);
+        QImage page(60, 85, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&page);
+        painter.scale(0.1, 0.1);
+        for (int i = 0; i < renderer.pageCount(); ++i)
+            renderer.renderPage(painter, i);
+        painter.end();
         if (!result.ok) {
             EXPECT_FALSE(result.error.isEmpty());
             EXPECT_TRUE(doc.body()->isEmpty());
@@ -535,15 +670,28 @@ TEST(EwdFormat, FuzzCorpusReplays)
     }
 }
 
+namespace {
+
+// The writer refuses the document and leaves no file behind.
+void expectSaveRefused(EwdDocument &doc, const QString &path)
+{
+    const SaveResult saved = saveEwdFile(path, doc);
+    EXPECT_FALSE(saved.ok);
+    EXPECT_EQ(saved.error, ewdtext::saveFailed);
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+} // namespace
+
 // Regression: a text read from HTML nested tables deeper than the reader accepts, so its saved file
 // would not open again. Such text is now refused on reading and never written.
 TEST(EwdFormat, NestingBeyondTheReadersLimitIsNeitherReadNorWritten)
 {
     QString html;
-    for (int i = 0; i < 70; ++i)
+    for (int i = 0; i < 11; ++i)
         html += QStringLiteral("<table><tr><td>");
     html += QStringLiteral("深");
-    for (int i = 0; i < 70; ++i)
+    for (int i = 0; i < 11; ++i)
         html += QStringLiteral("</td></tr></table>");
     EwdDocument doc;
     const LoadResult read = loadEwdData(makeEwdArchive({{QStringLiteral("mimetype"), "application/x-corvalen-ewd"},
@@ -556,19 +704,185 @@ TEST(EwdFormat, NestingBeyondTheReadersLimitIsNeitherReadNorWritten)
     doc.body()->setHtml(html);
     EXPECT_FALSE(withinEwdLimits(doc.body()));
     corvalen::test::TestRunDir run;
-    const QString path = run.file(QStringLiteral("深.ewd"));
-    const SaveResult saved = saveEwdFile(path, doc);
-    EXPECT_FALSE(saved.ok);
-    EXPECT_EQ(saved.error, ewdtext::saveFailed);
-    EXPECT_FALSE(QFileInfo::exists(path));
+    expectSaveRefused(doc, run.file(QStringLiteral("深.ewd")));
 
-    // Twenty levels are fine both ways.
+    // Ten levels are fine both ways.
     QString moderate;
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < 10; ++i)
         moderate += QStringLiteral("<table><tr><td>");
     EwdDocument nested;
     nested.body()->setHtml(moderate + QStringLiteral("浅"));
     EwdDocument reopened;
     ASSERT_TRUE(loadEwdData(ewdData(nested), reopened).ok);
     expectSameDocument(nested, reopened);
+}
+
+// A picture is only ever one of the archive's own: a name that reaches out of it (absolute, climbing
+// with "..", a URL) refuses the file, and a text that names one anyway shows nothing of this machine.
+TEST(EwdFormat, PictureNamedOutsideTheArchiveIsNeverRead)
+{
+    corvalen::test::TestRunDir run;
+    const QString outside = run.file(QStringLiteral("外面.png"));
+    {
+        QFile file(outside);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(pngOf(10, 10));
+    }
+    const QString names[] = {outside, QStringLiteral("pictures/../../外面.png"), QStringLiteral("../外面.png"),
+                             QUrl::fromLocalFile(outside).toString()};
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QByteArray picture = name.toUtf8();
+        const QByteArray inText = bodyWith(R"([{"b":1,"c":2,"r":["￼",4]}])", picture);
+        const QByteArray files[] = {
+            goodWith(QStringLiteral("body.json"), inText),
+            goodWith(QStringLiteral("document.json"), R"({"version":1,"pictures":[")" + picture + R"("]})"),
+            htmlOnly(R"(<p><img src=")" + picture + R"("></p>)"),
+        };
+        for (const QByteArray &file : files) {
+            EwdDocument doc;
+            const LoadResult result = loadEwdData(file, doc);
+            EXPECT_FALSE(result.ok);
+            EXPECT_EQ(result.error, ewdtext::damaged);
+            EXPECT_TRUE(doc.pictureNames().isEmpty());
+        }
+    }
+
+    // Text that names a file of the machine (pasted HTML) resolves to nothing, and is saved as a
+    // picture without a name, which opens again.
+    EwdDocument doc;
+    QTextCursor c(doc.body());
+    c.insertText(QStringLiteral("粘贴的"));
+    insertPicture(c, outside);
+    doc.body()->setHtml(doc.body()->toHtml() + QStringLiteral("<img src=\"%1\">").arg(outside));
+    EXPECT_TRUE(doc.body()->resource(QTextDocument::ImageResource, QUrl(outside)).isNull());
+    EXPECT_TRUE(doc.body()->resource(QTextDocument::ImageResource, QUrl::fromLocalFile(outside)).isNull());
+    EwdDocument reopened;
+    ASSERT_TRUE(loadEwdData(ewdData(doc), reopened).ok);
+    EXPECT_EQ(reopened.body()->toPlainText(), doc.body()->toPlainText());
+    EXPECT_TRUE(reopened.pictureNames().isEmpty());
+}
+
+// A photograph is kept as the user gave it: the same JPEG bytes in the file, not a PNG many times its
+// size. A picture deleted from the text is not written (it may be another patient's).
+TEST(EwdFormat, PhotoKeepsItsBytesAndADeletedPictureIsNotWritten)
+{
+    QImage photo(640, 480, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(photo.save(&buffer, "JPEG", 85));
+
+    EwdDocument doc;
+    const QString kept = doc.addPictureFile(jpeg);
+    const QString deleted = doc.addPictureFile(pngOf(20, 20));
+    ASSERT_EQ(kept, QStringLiteral("pictures/1.jpg"));
+    ASSERT_EQ(deleted, QStringLiteral("pictures/2.png"));
+    EXPECT_TRUE(doc.addPictureFile("no picture").isEmpty());
+    QTextCursor c(doc.body());
+    c.insertText(QStringLiteral("照片："));
+    insertPicture(c, kept);
+    const int before = c.position();
+    insertPicture(c, deleted);
+    c.setPosition(before);
+    c.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+    EXPECT_EQ(doc.pictureNames(), (QStringList{kept, deleted})) << "undo may still bring it back";
+    EXPECT_EQ(doc.usedPictureNames(), QStringList{kept});
+
+    const QByteArray file = ewdData(doc);
+    QStringList names;
+    for (const auto &entry : ewdArchiveEntries(file)) {
+        names.append(entry.first);
+        if (entry.first == kept)
+            EXPECT_EQ(entry.second, jpeg);
+        if (entry.first == QLatin1String("document.json"))
+            EXPECT_TRUE(entry.second.contains(R"("pictures": [
+        "pictures/1.jpg"
+    ])")) << entry.second.toStdString();
+    }
+    EXPECT_TRUE(names.contains(kept));
+    EXPECT_FALSE(names.contains(deleted));
+    EXPECT_LE(file.size(), jpeg.size() * 11 / 10 + 4096);
+
+    EwdDocument reopened;
+    ASSERT_TRUE(loadEwdData(file, reopened).ok);
+    EXPECT_EQ(reopened.pictureNames(), QStringList{kept});
+    EXPECT_EQ(reopened.pictureData(kept), jpeg);
+    EXPECT_EQ(reopened.picture(kept).size(), photo.size());
+    // and again: the bytes do not drift
+    EwdDocument third;
+    ASSERT_TRUE(loadEwdData(ewdData(reopened), third).ok);
+    EXPECT_EQ(third.pictureData(kept), jpeg);
+}
+
+// The writer refuses what the reader would: a text beyond the layout budget is never written.
+TEST(EwdFormat, TextBeyondTheLayoutBudgetIsNotWritten)
+{
+    struct Case {
+        const char *name;
+        std::function<void(QTextDocument *)> build;
+    };
+    const Case cases[] = {
+        {"one unbreakable paragraph of 200 000 letters",
+         [](QTextDocument *text) { text->setPlainText(QString(200000, QLatin1Char('a'))); }},
+        {"200 000 paragraphs", [](QTextDocument *text) { text->setPlainText(QString(199999, QLatin1Char('\n'))); }},
+        {"a table of 20 000 cells", [](QTextDocument *text) { QTextCursor(text).insertTable(200, 100); }},
+        {"header and footer together beyond it",
+         [](QTextDocument *text) { text->setPlainText(QString(110000, QLatin1Char('\n'))); }},
+    };
+    corvalen::test::TestRunDir run;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EwdDocument doc;
+        if (QByteArrayView(c.name).startsWith("header")) {
+            c.build(doc.header());
+            c.build(doc.footer());
+            EXPECT_TRUE(withinEwdLimits(doc.header()));
+        } else {
+            c.build(doc.body());
+        }
+        EXPECT_FALSE(withinEwdLimits(doc));
+        expectSaveRefused(doc, run.file(QStringLiteral("大.ewd")));
+    }
+    // A long record is well within it and writes and reads back.
+    EwdDocument record;
+    QString text;
+    for (int i = 0; i < 7500; ++i)
+        text += QStringLiteral("第%1段：患者于入院前三天受凉后出现咳嗽、咳痰，为白色黏痰，量不多，无发热。\n").arg(i);
+    record.body()->setPlainText(text);
+    EwdDocument reopened;
+    ASSERT_TRUE(loadEwdData(ewdData(record), reopened).ok);
+    EXPECT_EQ(reopened.body()->toPlainText(), text);
+}
+
+// Qt's paginated layout repeats a table's header rows on every page and read past the last row when
+// a file claimed more header rows than the table has; the claim is dropped, the table opens.
+TEST(EwdFormat, HeaderRowsBeyondTheTableAreDropped)
+{
+    EwdDocument source;
+    QTextTableFormat format = standardTableFormat(1);
+    format.setHeaderRowCount(1);
+    QTextCursor(source.body()).insertTable(2, 1, format);
+    EwdEntries entries = ewdArchiveEntries(ewdData(source));
+    bool claimed = false;
+    for (auto &entry : entries) {
+        if (entry.first == QLatin1String("body.json")) {
+            claimed = entry.second.contains(R"("16644":["i",1])");
+            entry.second.replace(R"("16644":["i",1])", R"("16644":["i",65])");
+        }
+    }
+    ASSERT_TRUE(claimed);
+
+    EwdDocument doc;
+    PageRenderer renderer(doc);
+    const LoadResult result = loadEwdData(makeEwdArchive(entries), doc);
+    renderer.prepare();
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    ASSERT_EQ(doc.tables().size(), 1);
+    EXPECT_EQ(doc.tables().first()->format().headerRowCount(), 0);
+    EXPECT_EQ(renderer.pageCount(), 1);
 }

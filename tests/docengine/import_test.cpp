@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringEncoder>
@@ -190,4 +191,74 @@ TEST(DocImport, RealDocumentKeepsItsTextAndFaces)
     }
     EXPECT_TRUE(fangsong);
     EXPECT_FALSE(target.isModified());
+}
+
+// A text file becomes a record's body and keeps to a record's limits: beyond them it is refused
+// before the page view lays it out (a 60 MB one-line file once took minutes and gigabytes).
+TEST(TextImport, TextBeyondARecordsLimitsIsRefused)
+{
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"one line of 200 000 letters", QByteArray(200000, 'a'), false},
+        {"200 000 empty lines", QByteArray(200000, '\n'), false},
+        {"larger than a text file may be", QByteArray(17 * 1024 * 1024, 'a'), false},
+        {"a long record of short lines", QStringLiteral("患者咳嗽三天，咳白色黏痰。\r\n").repeated(20000).toUtf8(), true},
+    };
+    corvalen::test::TestRunDir run;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = run.file(QStringLiteral("病历.txt"));
+        writeFile(path, c.bytes);
+        EwdDocument doc;
+        doc.body()->setPlainText(QStringLiteral("之前的内容"));
+        const LoadResult result = loadTextFile(path, doc);
+        EXPECT_EQ(result.ok, c.opens);
+        if (c.opens) {
+            EXPECT_EQ(doc.body()->blockCount(), 20001);
+        } else {
+            EXPECT_EQ(result.error, ewdtext::tooLarge);
+            EXPECT_TRUE(doc.body()->isEmpty());
+        }
+    }
+}
+
+// The converter's HTML names its pictures; only a file of its own output folder becomes a picture of
+// the record. A name that is absolute, a URL, or climbs out of the folder is dropped, unread.
+TEST(DocImport, PicturesOnlyFromTheConvertersOwnFolder)
+{
+    corvalen::test::TestRunDir run;
+    QImage red(4, 3, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QString outside = run.file(QStringLiteral("外面.png"));
+    ASSERT_TRUE(red.save(outside));
+    // A stand-in converter: writes the HTML and one picture of its own into --outdir.
+    const QString script = run.file(QStringLiteral("convert.sh"));
+    const QByteArray html = "<p>文字<img src=\"own.png\">"
+                            "<img src=\"" + outside.toUtf8() + "\">"
+                            "<img src=\"file://" + outside.toUtf8() + "\">"
+                            "<img src=\"../../外面.png\">"
+                            "<img src='own.png'></p>";
+    writeFile(script, "#!/bin/sh\nwhile [ \"$1\" != --outdir ]; do shift; done\nout=$2\n"
+                      "cp '" + outside.toUtf8() + "' \"$out/own.png\"\n"
+                      "cat > \"$out/document.html\" <<'END'\n" + html + "\nEND\n");
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString path = run.file(QStringLiteral("旧病历.doc"));
+    writeFile(path, "x");
+    DocImportOptions options;
+    options.converter = script;
+    EwdDocument doc;
+    const LoadResult result = loadDocFile(path, doc, options);
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    EXPECT_EQ(doc.pictureNames(), QStringList{QStringLiteral("pictures/doc1.png")});
+    QStringList shown;
+    for (QTextBlock b = doc.body()->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                shown.append(it.fragment().charFormat().toImageFormat().name());
+    EXPECT_EQ(shown, QStringList{QStringLiteral("pictures/doc1.png")});
+    EXPECT_EQ(doc.body()->toPlainText().remove(QChar::ObjectReplacementCharacter).trimmed(), QStringLiteral("文字"));
 }

@@ -14,6 +14,7 @@
 #include <QColorDialog>
 #include <QDate>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QImageReader>
@@ -619,16 +620,17 @@ void ToolsObject::DocRunTool(int tool)
         const Prompter::FileAnswer answer = d.prompter->openFile(&m_component, dialog);
         if (!answer.accepted || answer.path.isEmpty())
             return;
-        QImageReader reader(answer.path);
-        reader.setAutoTransform(true);
-        const QImage image = reader.read();
-        if (image.isNull()) {
-            d.prompter->message(&m_component, QStringLiteral("无法读取图片文件，图片没有插入。"));
+        // The file's own bytes are embedded, as the user gave them: a photograph stays its JPEG.
+        QFile file(answer.path);
+        const QByteArray bytes = file.size() <= EwdMaxEntrySize && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        const QString name = d.doc.addPictureFile(bytes);
+        if (name.isEmpty()) {
+            QImageReader reader(answer.path);
+            d.prompter->message(&m_component, reader.canRead() ? QStringLiteral("图片太大，文档放不下，图片没有插入。")
+                                                               : QStringLiteral("无法读取图片文件，图片没有插入。"));
             return;
         }
-        const QString name = d.doc.addPicture(image);
-        if (name.isEmpty())
-            return;
+        const QImage image = d.doc.body()->resource(QTextDocument::ImageResource, QUrl(name)).value<QImage>();
         // A picture wider than the text area is scaled down to fit. Image sizes in a text format
         // are CSS pixels (1/96 inch) whatever the layout device, hence 96/72 per point.
         QSizeF sizePt = QSizeF(image.size()) * 72.0 / 96.0;

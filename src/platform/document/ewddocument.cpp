@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -15,6 +16,45 @@ namespace {
 
 // Reading a picture never allocates more than this, whatever its header claims.
 constexpr int MaxPictureSide = 12000;
+
+const QRegularExpression &pictureNamePattern()
+{
+    static const QRegularExpression valid(QStringLiteral("^pictures/[A-Za-z0-9_.-]{1,80}$"));
+    return valid;
+}
+
+// Decodes a picture whose header promises at most pixelRoom pixels; a null image otherwise. The
+// picture is shown turned as its camera recorded it, as the insert command always showed it.
+QImage decodePicture(const QByteArray &data, qint64 pixelRoom, QByteArray *format = nullptr)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > MaxPictureSide || size.height() > MaxPictureSide
+        || qint64(size.width()) * size.height() > pixelRoom)
+        return {};
+    if (format)
+        *format = reader.format();
+    QImage image = reader.read();
+    // The header is a claim: what was decoded must keep to it.
+    if (image.isNull() || qint64(image.width()) * image.height() > pixelRoom)
+        return {};
+    return image;
+}
+
+void collectImageNames(const QTextDocument *doc, QSet<QString> &names)
+{
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.isImageFormat())
+                names.insert(format.toImageFormat().name());
+        }
+    }
+}
 
 QFont defaultFace(double pointSize)
 {
@@ -114,6 +154,17 @@ void setCellBorders(QTextCursor &cursor, bool draw)
 
 } // namespace
 
+QVariant ArchiveTextDocument::loadResource(int, const QUrl &)
+{
+    // Whatever the record shows was registered with addResource from its own archive.
+    return {};
+}
+
+bool isArchivePictureName(const QString &name)
+{
+    return pictureNamePattern().match(name).hasMatch() && !name.contains(QLatin1String(".."));
+}
+
 QPageLayout PageSetup::pageLayout() const
 {
     return QPageLayout(QPageSize(paper), orientation, marginsMm, QPageLayout::Millimeter);
@@ -121,9 +172,9 @@ QPageLayout PageSetup::pageLayout() const
 
 EwdDocument::EwdDocument(QObject *parent)
     : QObject(parent)
-    , m_body(new QTextDocument(this))
-    , m_header(new QTextDocument(this))
-    , m_footer(new QTextDocument(this))
+    , m_body(new ArchiveTextDocument(this))
+    , m_header(new ArchiveTextDocument(this))
+    , m_footer(new ArchiveTextDocument(this))
 {
     m_body->setDefaultFont(defaultFace(10.5));
     m_header->setDefaultFont(defaultFace(9));
@@ -145,6 +196,7 @@ void EwdDocument::clear()
     m_pictures.clear();
     m_strokes.clear();
     m_nextPicture = 1;
+    m_picturePixels = 0;
     for (QTextDocument *doc : {m_body, m_header, m_footer}) {
         doc->clear();
         doc->clearUndoRedoStacks();
@@ -480,49 +532,54 @@ void EwdDocument::registerPicture(const QString &name, const QImage &image)
         doc->addResource(QTextDocument::ImageResource, QUrl(name), image);
 }
 
+QString EwdDocument::storePicture(const QString &suffix, const QByteArray &bytes, const QImage &image)
+{
+    QString name;
+    do {
+        name = QStringLiteral("pictures/%1.%2").arg(m_nextPicture++).arg(suffix);
+    } while (!pictureData(name).isNull());
+    m_pictures.append({name, bytes});
+    m_picturePixels += qint64(image.width()) * image.height();
+    registerPicture(name, image);
+    markModified();
+    return name;
+}
+
 QString EwdDocument::addPicture(const QImage &image)
 {
-    if (!m_editable || image.isNull())
+    if (!m_editable || image.isNull()
+        || qint64(image.width()) * image.height() > MaxPicturePixels - m_picturePixels)
         return {};
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     if (!image.save(&buffer, "PNG"))
         return {};
-    QString name;
-    do {
-        name = QStringLiteral("pictures/%1.png").arg(m_nextPicture++);
-    } while (!pictureData(name).isNull());
-    m_pictures.append({name, bytes});
-    registerPicture(name, image);
-    markModified();
-    return name;
+    return storePicture(QStringLiteral("png"), bytes, image);
+}
+
+QString EwdDocument::addPictureFile(const QByteArray &data)
+{
+    if (!m_editable)
+        return {};
+    QByteArray format;
+    const QImage image = decodePicture(data, MaxPicturePixels - m_picturePixels, &format);
+    format = format.toLower();
+    static const QRegularExpression plain(QStringLiteral("^[a-z0-9]{1,8}$"));
+    if (image.isNull() || !plain.match(QString::fromLatin1(format)).hasMatch())
+        return {};
+    return storePicture(QString::fromLatin1(format == "jpeg" ? QByteArray("jpg") : format), data, image);
 }
 
 bool EwdDocument::addPictureData(const QString &name, const QByteArray &data)
 {
-    static const QRegularExpression valid(QStringLiteral("^pictures/[A-Za-z0-9_.-]{1,80}$"));
-    if (!m_editable || !valid.match(name).hasMatch() || name.contains(QLatin1String("..")))
+    if (!m_editable || !isArchivePictureName(name) || !pictureData(name).isNull())
         return false;
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    if (!size.isValid() || size.width() > MaxPictureSide || size.height() > MaxPictureSide)
-        return false;
-    const QImage image = reader.read();
+    const QImage image = decodePicture(data, MaxPicturePixels - m_picturePixels);
     if (image.isNull())
         return false;
-    bool replaced = false;
-    for (auto &entry : m_pictures) {
-        if (entry.first == name) {
-            entry.second = data;
-            replaced = true;
-        }
-    }
-    if (!replaced)
-        m_pictures.append({name, data});
+    m_pictures.append({name, data});
+    m_picturePixels += qint64(image.width()) * image.height();
     registerPicture(name, image);
     markModified();
     return true;
@@ -533,6 +590,20 @@ QStringList EwdDocument::pictureNames() const
     QStringList names;
     for (const auto &entry : m_pictures)
         names.append(entry.first);
+    return names;
+}
+
+QStringList EwdDocument::usedPictureNames() const
+{
+    QSet<QString> shown;
+    for (const QTextDocument *doc : {static_cast<QTextDocument *>(m_body), static_cast<QTextDocument *>(m_header),
+                                     static_cast<QTextDocument *>(m_footer)})
+        collectImageNames(doc, shown);
+    QStringList names;
+    for (const auto &entry : m_pictures) {
+        if (shown.contains(entry.first))
+            names.append(entry.first);
+    }
     return names;
 }
 
@@ -547,7 +618,7 @@ QByteArray EwdDocument::pictureData(const QString &name) const
 
 QImage EwdDocument::picture(const QString &name) const
 {
-    return QImage::fromData(pictureData(name));
+    return decodePicture(pictureData(name), MaxPicturePixels);
 }
 
 // ---- pen strokes

@@ -16,10 +16,10 @@
 #include <QString>
 #include <QStringList>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextFormat>
 #include <QTextTableFormat>
 
-class QTextDocument;
 class QTextTable;
 
 namespace corvalen::doc {
@@ -41,6 +41,29 @@ enum EwdTextProperty {
  * the page it is drawn on; the page view registers the QTextObjectInterface that draws it.
  */
 constexpr int PageNumberObjectType = QTextFormat::UserObject + 1;
+
+/**
+ * A text document of a record: it shows only the pictures its EwdDocument registered. Qt would
+ * otherwise read an image name it does not know as a file or URL of this machine, so a crafted
+ * record could show (and print, and save) any local picture.
+ */
+class ArchiveTextDocument : public QTextDocument {
+    Q_OBJECT
+public:
+    using QTextDocument::QTextDocument;
+
+protected:
+    QVariant loadResource(int type, const QUrl &name) override;
+};
+
+/** Whether a picture name is one the archive can hold: "pictures/" and a plain file name. */
+bool isArchivePictureName(const QString &name);
+
+/**
+ * Decoded pixels of all pictures of one document together: ARGB, 4 bytes each, so at most 128 MB,
+ * and within the time a record may take to open.
+ */
+constexpr qint64 MaxPicturePixels = 32LL * 1000 * 1000;
 
 /** Paper, orientation and margins. All lengths in millimetres. */
 struct PageSetup {
@@ -147,9 +170,20 @@ public:
     // pictures
     /** Embeds the image (as PNG) and returns its resource name, for a QTextImageFormat. */
     QString addPicture(const QImage &image);
-    /** Embeds encoded image bytes under a name "pictures/…"; false if they are not an image. */
+    /**
+     * Embeds a picture file's bytes as they are (a JPEG stays the same JPEG) under a new name
+     * "pictures/<n>.<its format>"; empty if they are no picture or the pictures would be too large.
+     */
+    QString addPictureFile(const QByteArray &data);
+    /**
+     * Embeds encoded image bytes under a new name "pictures/…"; false if the name is taken, they are
+     * not an image, or all pictures together would decode to more than MaxPicturePixels.
+     */
     bool addPictureData(const QString &name, const QByteArray &data);
+    /** Every picture held, also those the text no longer shows (undo may bring them back). */
     QStringList pictureNames() const;
+    /** The pictures that body, header or footer show, in the order they were added: what is saved. */
+    QStringList usedPictureNames() const;
     QByteArray pictureData(const QString &name) const;
     QImage picture(const QString &name) const;
 
@@ -180,16 +214,18 @@ private:
     void setHeaderFooterText(QTextDocument *doc, const QString &text, int alignment);
     void markModified();
     void registerPicture(const QString &name, const QImage &image);
+    QString storePicture(const QString &suffix, const QByteArray &bytes, const QImage &image);
     void connectText(QTextDocument *doc);
-    QTextDocument *m_body;
-    QTextDocument *m_header;
-    QTextDocument *m_footer;
+    ArchiveTextDocument *m_body;
+    ArchiveTextDocument *m_header;
+    ArchiveTextDocument *m_footer;
     PageSetup m_pageSetup;
     Watermark m_watermark;
     QList<Bookmark> m_bookmarks;
     QList<QPair<QString, QByteArray>> m_pictures;
     QList<PenStroke> m_strokes;
     int m_nextPicture = 1;
+    qint64 m_picturePixels = 0;
     bool m_modified = false;
     bool m_editable = true;
 };

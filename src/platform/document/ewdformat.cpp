@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringEncoder>
 #include <QTextBlock>
@@ -41,14 +42,72 @@ const QString BodyHtmlEntry = QStringLiteral("content.html");
 const QString HeaderHtmlEntry = QStringLiteral("header.html");
 const QString FooterHtmlEntry = QStringLiteral("footer.html");
 
-// Structural limits of the reader, far above any record a ward writes.
-constexpr int MaxDepth = 64;
+constexpr double MaxLength = 1.0e5;
+
+// Structural limits of the reader, far above any record a ward writes (the shipped templates nest
+// tables two deep; a 300-page record costs about a third of MaxLayoutWork).
+constexpr int MaxDepth = 10;
 constexpr int MaxTableRows = 5000;
 constexpr int MaxTableColumns = 256;
-constexpr int MaxTableCells = 200000;
+constexpr int MaxTableCells = 15000; // as many as MaxLayoutWork allows
+// The JSON and HTML texts of the three parts: parsing takes about 25 bytes of memory a byte.
+constexpr qint64 MaxTextEntrySize = 8LL * 1024 * 1024;
+// Qt's HTML reader keeps about 650 bytes a tag; a tag can be as short as "<p>".
+constexpr qsizetype MaxHtmlTags = 200000;
+
+// What the three texts of a file cost Qt's layout, in units of about 0.3 µs: a character 1, a
+// paragraph 16 more and the square of its length over 4096 (a run without a break opportunity is
+// searched again for every line), a table cell 200; and everything inside a table counts twice for
+// each table around it, as Qt lays nested cells out twice over for their column widths. Measured in
+// the page view: 1 000 000 characters in short lines 0.3 s, one unbreakable paragraph of 100 000
+// characters 0.5 s, 100 000 empty paragraphs 0.4 s, a table of 20 000 cells 1.2 s, tables nested 12
+// deep 0.19 s (15 deep, 5 s). Pictures count their height in pixels: pages of pictures lay out as
+// pages of text do, and a few hundred pictures a hundred thousand pixels tall overflow Qt's fixed-point
+// layout and never finish. MaxLayoutWork keeps the worst file within about a second.
+constexpr qint64 MaxLayoutWork = 3000000;
+
+class LayoutBudget {
+public:
+    /** pictureHeight: the heights of the paragraph's pictures, in pixels (one a unit: a page is ~1000). */
+    bool addBlock(qint64 length, int tables, qint64 pictureHeight = 0)
+    {
+        return add((16 + length + length * length / 4096 + pictureHeight) << tables);
+    }
+    bool addTable(qint64 rows, qint64 columns, int tables)
+    {
+        m_cells += rows * columns;
+        return m_cells <= MaxTableCells && add((200 * rows * columns) << tables);
+    }
+
+private:
+    bool add(qint64 work)
+    {
+        m_work += work;
+        return m_work <= MaxLayoutWork;
+    }
+    qint64 m_work = 0;
+    qint64 m_cells = 0;
+};
+
+// The height a picture takes in the layout, as Qt's image handler sizes it: the format's own height,
+// else its width times the picture's aspect, else the picture's (a missing one shows a 16-pixel mark).
+qint64 pictureHeight(const QTextCharFormat &format, const QTextDocument *resources)
+{
+    if (!format.isImageFormat())
+        return 0;
+    const QTextImageFormat image = format.toImageFormat();
+    const double height = image.height();
+    if (height > 0)
+        return qint64(std::min(height, MaxLength));
+    const QImage picture = resources->resource(QTextDocument::ImageResource, QUrl(image.name())).value<QImage>();
+    const QSize size = picture.isNull() ? QSize(16, 16) : picture.size();
+    const double width = image.width();
+    if (width > 0)
+        return qint64(std::min(width * size.height() / std::max(1, size.width()), MaxLength));
+    return size.height();
+}
 constexpr int MaxStrokePoints = 100000;
 constexpr int MaxStrokes = 100000;
-constexpr double MaxLength = 1.0e5;
 
 // Each text document is written as a list of its formats and a tree of items: a block is
 // {"b": block format, "c": block char format, "r": [text, char format, ...], "l": list}, a table
@@ -451,7 +510,12 @@ private:
         if (known && m_refs.at(index) >= 0)
             return m_refs.at(index);
         const int ref = int(m_formats.size());
-        m_formats.append(encodeFormat(known ? m_all.at(index) : QTextFormat()));
+        QTextFormat format = known ? m_all.at(index) : QTextFormat();
+        // A picture that is not the archive's own (pasted HTML naming a file of this machine) shows
+        // nothing; it is written as what it shows, never as a name the reader would refuse.
+        if (format.hasProperty(QTextFormat::ImageName) && !isArchivePictureName(format.stringProperty(QTextFormat::ImageName)))
+            format.clearProperty(QTextFormat::ImageName);
+        m_formats.append(encodeFormat(format));
         if (known)
             m_refs[index] = ref;
         return ref;
@@ -569,7 +633,7 @@ private:
 
 class StructureReader {
 public:
-    explicit StructureReader(QTextDocument *doc) : m_doc(doc) {}
+    StructureReader(QTextDocument *doc, LayoutBudget &budget) : m_doc(doc), m_budget(budget) {}
 
     bool read(const QJsonObject &object)
     {
@@ -608,7 +672,12 @@ public:
         // One edit block for the whole text: a document shown in the page view is laid out once,
         // at the end, instead of after every inserted piece.
         cursor.beginEditBlock();
-        const bool itemsRead = readItems(cursor, object.value(QStringLiteral("items")).toArray(), 0);
+        const bool itemsRead = readItems(cursor, object.value(QStringLiteral("items")).toArray(), 0, 0);
+        if (!itemsRead) {
+            // What was built up to the fault is never laid out: a table may be half made.
+            cursor.select(QTextCursor::Document);
+            cursor.removeSelectedText();
+        }
         cursor.endEditBlock();
         if (!itemsRead)
             return false;
@@ -626,7 +695,8 @@ private:
 
     // A frame's content starts and ends with a block and never has two frames side by side: Qt
     // keeps a block on either side of each frame.
-    bool readItems(QTextCursor &cursor, const QJsonArray &items, int depth, bool inCell = false)
+    // depth counts the frames around the items, tables the tables among them.
+    bool readItems(QTextCursor &cursor, const QJsonArray &items, int depth, int tables, bool inCell = false)
     {
         if (depth > MaxDepth || items.isEmpty())
             return false;
@@ -637,15 +707,15 @@ private:
             if (!isFrame) {
                 // The char format of a cell's first block is the cell's own (one character holds
                 // both); the cell's entry has set it, spans included, and must not be overridden.
-                if (!readBlock(cursor, item, !previousIsFrame, inCell && i == 0))
+                if (!readBlock(cursor, item, !previousIsFrame, inCell && i == 0, tables))
                     return false;
                 previousIsFrame = false;
                 continue;
             }
             if (previousIsFrame || i == items.size() - 1)
                 return false;
-            QTextFrame *frame = item.contains(QStringLiteral("table")) ? readTable(cursor, item, depth)
-                                                                     : readFrame(cursor, item, depth);
+            QTextFrame *frame = item.contains(QStringLiteral("table")) ? readTable(cursor, item, depth, tables)
+                                                                     : readFrame(cursor, item, depth, tables);
             if (!frame)
                 return false;
             cursor.setPosition(frame->lastPosition() + 1);
@@ -654,36 +724,48 @@ private:
         return true;
     }
 
-    bool readBlock(QTextCursor &cursor, const QJsonObject &item, bool newBlock, bool keepCharFormat)
+    bool readBlock(QTextCursor &cursor, const QJsonObject &item, bool newBlock, bool keepCharFormat, int tables)
     {
         const QTextFormat blockFormat = formatAt(item.value(QStringLiteral("b")));
         const QTextFormat charFormat = formatAt(item.value(QStringLiteral("c")));
         if (!blockFormat.isBlockFormat() || !charFormat.isCharFormat())
             return false;
-        QTextBlockFormat bf = blockFormat.toBlockFormat();
-        QTextCharFormat cf = runFormat(charFormat.toCharFormat());
-        if (newBlock) {
-            cursor.insertBlock(bf, cf);
-        } else {
-            cursor.setBlockFormat(bf);
-            if (!keepCharFormat)
-                cursor.setBlockCharFormat(cf);
-        }
+        const std::optional<QTextCharFormat> cf = runFormat(charFormat.toCharFormat());
         const QJsonArray runs = item.value(QStringLiteral("r")).toArray();
-        if (runs.size() % 2 != 0)
+        if (!cf || runs.size() % 2 != 0)
             return false;
+        // Everything is checked, and the paragraph's cost counted, before any of it is inserted.
+        QList<QPair<QString, QTextCharFormat>> pieces;
+        qint64 length = 0;
+        qint64 pictures = 0;
         for (qsizetype i = 0; i < runs.size(); i += 2) {
             const QString text = runs.at(i).toString();
             const QTextFormat format = formatAt(runs.at(i + 1));
-            if (!format.isCharFormat() || text.isEmpty())
+            const std::optional<QTextCharFormat> pieceFormat =
+                format.isCharFormat() ? runFormat(format.toCharFormat()) : std::nullopt;
+            if (!pieceFormat || text.isEmpty())
                 return false;
             for (QChar ch : text) {
                 if (ch == QLatin1Char('\n') || ch == QLatin1Char('\r') || ch == QChar::ParagraphSeparator
                     || ch == QChar(0xfdd0) || ch == QChar(0xfdd1))
                     return false; // would make blocks the structure does not list
             }
-            cursor.insertText(text, runFormat(format.toCharFormat()));
+            length += text.size();
+            pictures += pictureHeight(*pieceFormat, m_doc) * text.size();
+            pieces.append({text, *pieceFormat});
         }
+        if (!m_budget.addBlock(length + 1, tables, pictures))
+            return false;
+        QTextBlockFormat bf = blockFormat.toBlockFormat();
+        if (newBlock) {
+            cursor.insertBlock(bf, *cf);
+        } else {
+            cursor.setBlockFormat(bf);
+            if (!keepCharFormat)
+                cursor.setBlockCharFormat(*cf);
+        }
+        for (const auto &piece : std::as_const(pieces))
+            cursor.insertText(piece.first, piece.second);
         if (item.contains(QStringLiteral("l"))) {
             const int list = item.value(QStringLiteral("l")).toInt(-1);
             if (list < 0 || list >= m_lists.size())
@@ -697,20 +779,24 @@ private:
     }
 
     // Running text may carry pictures and fields, and the cell object type that Qt hands on to text
-    // typed into a cell; never that of a table or frame.
-    static QTextCharFormat runFormat(QTextCharFormat format)
+    // typed into a cell; never that of a table or frame. A picture is one of the archive's own.
+    static std::optional<QTextCharFormat> runFormat(QTextCharFormat format)
     {
         const int type = format.objectType();
         if (type != QTextFormat::NoObject && type != QTextFormat::ImageObject && type != QTextFormat::TableCellObject
             && type < QTextFormat::UserObject)
             format.clearProperty(QTextFormat::ObjectType);
+        if (format.hasProperty(QTextFormat::ImageName) && !isArchivePictureName(format.stringProperty(QTextFormat::ImageName)))
+            return std::nullopt;
         return format;
     }
 
-    QTextFrame *readFrame(QTextCursor &cursor, const QJsonObject &item, int depth)
+    QTextFrame *readFrame(QTextCursor &cursor, const QJsonObject &item, int depth, int tables)
     {
         const QTextFormat format = formatAt(item.value(QStringLiteral("frame")));
         if (!format.isFrameFormat())
+            return nullptr;
+        if (depth >= MaxDepth)
             return nullptr;
         QTextFrameFormat frameFormat = format.toFrameFormat();
         frameFormat.clearProperty(QTextFormat::ObjectType);
@@ -718,23 +804,24 @@ private:
         if (!frame)
             return nullptr;
         QTextCursor inner = frame->firstCursorPosition();
-        if (!readItems(inner, item.value(QStringLiteral("items")).toArray(), depth + 1))
+        if (!readItems(inner, item.value(QStringLiteral("items")).toArray(), depth + 1, tables))
             return nullptr;
         return frame;
     }
 
-    QTextTable *readTable(QTextCursor &cursor, const QJsonObject &item, int depth)
+    QTextTable *readTable(QTextCursor &cursor, const QJsonObject &item, int depth, int tables)
     {
         const QTextFormat format = formatAt(item.value(QStringLiteral("table")));
         const int rows = item.value(QStringLiteral("rows")).toInt(0);
         const int columns = item.value(QStringLiteral("cols")).toInt(0);
-        if (!format.isTableFormat() || rows < 1 || columns < 1 || rows > MaxTableRows || columns > MaxTableColumns
-            || rows * columns > MaxTableCells)
+        if (depth >= MaxDepth || !format.isTableFormat() || rows < 1 || columns < 1 || rows > MaxTableRows
+            || columns > MaxTableColumns || !m_budget.addTable(rows, columns, tables))
             return nullptr;
-        m_cells += rows * columns;
-        if (m_cells > MaxTableCells)
-            return nullptr;
-        QTextTable *table = cursor.insertTable(rows, columns, format.toTableFormat());
+        QTextTableFormat tableFormat = format.toTableFormat();
+        // Qt's paginated layout repeats the header rows on every page, reading cells that must exist.
+        if (tableFormat.headerRowCount() >= rows)
+            tableFormat.clearProperty(QTextFormat::TableHeaderRowCount);
+        QTextTable *table = cursor.insertTable(rows, columns, tableFormat);
         if (!table)
             return nullptr;
         const QJsonArray cells = item.value(QStringLiteral("cells")).toArray();
@@ -751,8 +838,9 @@ private:
             const int column = c.value(QStringLiteral("c")).toInt(-1);
             const int rowSpan = c.value(QStringLiteral("rs")).toInt(1);
             const int columnSpan = c.value(QStringLiteral("cs")).toInt(1);
-            if (row < 0 || column < 0 || rowSpan < 1 || columnSpan < 1 || row + rowSpan > rows
-                || column + columnSpan > columns)
+            // Compared without adding: a place or span near the integer limit would overflow.
+            if (row < 0 || column < 0 || row >= rows || column >= columns || rowSpan < 1 || columnSpan < 1
+                || rowSpan > rows - row || columnSpan > columns - column)
                 return nullptr;
             for (int r = row; r < row + rowSpan; ++r) {
                 for (int k = column; k < column + columnSpan; ++k) {
@@ -774,7 +862,7 @@ private:
             if (cellFormat.isCharFormat())
                 cell.setFormat(cellFormat.toCharFormat());
             QTextCursor inner = cell.firstCursorPosition();
-            if (!readItems(inner, origin.object.value(QStringLiteral("items")).toArray(), depth + 1, true))
+            if (!readItems(inner, origin.object.value(QStringLiteral("items")).toArray(), depth + 1, tables + 1, true))
                 return nullptr;
         }
         return table;
@@ -784,7 +872,7 @@ private:
     QList<QTextFormat> m_formats;
     QList<QTextListFormat> m_listFormats;
     QList<QTextList *> m_lists;
-    qint64 m_cells = 0;
+    LayoutBudget &m_budget;
 };
 
 // ---- document.json
@@ -852,7 +940,7 @@ QJsonObject describe(const EwdDocument &doc)
             {QStringLiteral("bookmarks"), bookmarks},
             {QStringLiteral("tables"), tables},
             {QStringLiteral("strokes"), strokes},
-            {QStringLiteral("pictures"), QJsonArray::fromStringList(doc.pictureNames())}};
+            {QStringLiteral("pictures"), QJsonArray::fromStringList(doc.usedPictureNames())}};
 }
 
 std::optional<PageSetup> pageSetupFromJson(const QJsonObject &object)
@@ -961,14 +1049,14 @@ public:
     bool listingBroken() { return m_zip.getFileNameList().size() != m_zip.getEntriesCount(); }
 
     /** The entry's bytes; nullopt if it is missing, damaged or too large (tooLarge says which). */
-    std::optional<QByteArray> read(const QString &name)
+    std::optional<QByteArray> read(const QString &name, qint64 maxSize = EwdMaxEntrySize)
     {
         if (!m_zip.setCurrentFile(name, QuaZip::csSensitive))
             return std::nullopt;
         QuaZipFileInfo64 info;
         if (!m_zip.getCurrentFileInfo(&info))
             return std::nullopt;
-        if (info.uncompressedSize > quint64(EwdMaxEntrySize)
+        if (info.uncompressedSize > quint64(maxSize)
             || m_total + qint64(info.uncompressedSize) > EwdMaxTotalSize) {
             m_tooLarge = true;
             return std::nullopt;
@@ -1033,29 +1121,183 @@ LoadResult fail(EwdDocument &doc, const QString &text)
     return {false, text};
 }
 
-// Depth and table sizes as the reader counts them.
-bool framesWithinLimits(QTextFrame *frame, int depth, qint64 &cells)
+// Depth, table sizes, layout cost and picture names as the reader counts and checks them.
+bool framesWithinLimits(QTextFrame *frame, int depth, int tables, LayoutBudget &budget, bool archivePictures,
+                        const QTextDocument *resources)
 {
     if (depth > MaxDepth)
         return false;
-    for (QTextFrame *child : frame->childFrames()) {
-        if (auto *table = qobject_cast<QTextTable *>(child)) {
-            cells += qint64(table->rows()) * table->columns();
-            if (table->rows() > MaxTableRows || table->columns() > MaxTableColumns || cells > MaxTableCells)
+    for (auto it = frame->begin(); !it.atEnd(); ++it) {
+        if (QTextFrame *child = it.currentFrame()) {
+            auto *table = qobject_cast<QTextTable *>(child);
+            if (table && (table->rows() > MaxTableRows || table->columns() > MaxTableColumns
+                          || !budget.addTable(table->rows(), table->columns(), tables)))
                 return false;
+            if (!framesWithinLimits(child, depth + 1, table ? tables + 1 : tables, budget, archivePictures, resources))
+                return false;
+            continue;
         }
-        if (!framesWithinLimits(child, depth + 1, cells))
+        const QTextBlock block = it.currentBlock();
+        qint64 pictures = 0;
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            const QTextCharFormat format = fragment.fragment().charFormat();
+            if (archivePictures && format.hasProperty(QTextFormat::ImageName)
+                && !isArchivePictureName(format.stringProperty(QTextFormat::ImageName)))
+                return false;
+            pictures += pictureHeight(format, resources) * fragment.fragment().length();
+        }
+        if (!budget.addBlock(block.length(), tables, pictures))
             return false;
     }
     return true;
+}
+
+// archivePictures: every picture must name one of the archive's own (text read from a file); the
+// writer leaves that to StructureWriter, which writes any other picture without its name.
+// resources: the document whose pictures the text shows (the text's own, unless it is parsed apart).
+bool textWithinLimits(const QTextDocument *doc, LayoutBudget &budget, bool archivePictures = false,
+                      const QTextDocument *resources = nullptr)
+{
+    return framesWithinLimits(doc->rootFrame(), 0, 0, budget, archivePictures, resources ? resources : doc);
+}
+
+// The tables Qt's HTML reader would build, told from the tags alone: it makes every cell of a table's
+// grid (rows by the widest row's column spans) before anything can be checked, so a few bytes of
+// "colspan" would take gigabytes. Every tag counts, also in comments and style sheets, so this may
+// count more than Qt builds, never less.
+bool htmlTablesWithinLimits(const QString &html)
+{
+    static const QRegularExpression token(QStringLiteral("<\\s*(/?)\\s*(table|tr|td|th)\\b([^>]*)>"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression span(QStringLiteral("\\b(colspan|rowspan)\\s*=\\s*[\"']?([^\"'\\s>]*)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    struct Table {
+        qint64 rows = 0, rowsBySpan = 0, columns = 0, rowColumns = 0;
+    };
+    QList<Table> open;
+    qint64 cells = 0;
+    auto closeTable = [&]() {
+        const Table t = open.takeLast();
+        const qint64 rows = std::max(t.rows, t.rowsBySpan);
+        const qint64 columns = std::max(t.columns, t.rowColumns);
+        cells += rows * columns;
+        return rows <= MaxTableRows && columns <= MaxTableColumns && cells <= MaxTableCells;
+    };
+    for (auto it = token.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const QString name = match.captured(2).toLower();
+        const bool closing = !match.captured(1).isEmpty();
+        if (name == QLatin1String("table")) {
+            if (!closing) {
+                open.append(Table());
+                if (open.size() > MaxDepth)
+                    return false;
+            } else if (!open.isEmpty() && !closeTable()) {
+                return false;
+            }
+            continue;
+        }
+        if (closing)
+            continue;
+        if (open.isEmpty())
+            open.append(Table()); // Qt makes a table of a cell that stands outside one
+        Table &t = open.last();
+        if (name == QLatin1String("tr") || t.rows == 0) {
+            t.columns = std::max(t.columns, t.rowColumns);
+            t.rowColumns = 0;
+            ++t.rows;
+        }
+        if (name == QLatin1String("tr"))
+            continue;
+        qint64 columnSpan = 1, rowSpan = 1;
+        for (auto a = span.globalMatch(match.captured(3)); a.hasNext();) {
+            const QRegularExpressionMatch attribute = a.next();
+            const QString value = attribute.captured(2);
+            if (value.contains(QLatin1Char('&')))
+                return false; // a number written as character references: not worth reading
+            bool number = false;
+            const qint64 given = value.left(12).toLongLong(&number);
+            (attribute.captured(1).toLower() == QLatin1String("colspan") ? columnSpan : rowSpan) =
+                !number ? 1 : value.size() > 12 ? MaxTableCells + 1 : std::max<qint64>(1, given);
+        }
+        t.rowColumns += columnSpan;
+        t.rowsBySpan = std::max(t.rowsBySpan, t.rows - 1 + rowSpan);
+        if (t.rowColumns > MaxTableColumns || t.rowsBySpan > MaxTableRows)
+            return false;
+    }
+    while (!open.isEmpty()) {
+        if (!closeTable())
+            return false;
+    }
+    return true;
+}
+
+// Qt matches every element against every rule of the page's style sheets, and a sheet of a few
+// kilobytes of garbage (an unclosed <style>) took it 37 s on a hundred elements. Qt's own HTML carries
+// a sheet of a few hundred bytes.
+constexpr qsizetype MaxHtmlStyleSheet = 8192;
+
+bool htmlStyleSheetsWithinLimits(const QString &html)
+{
+    qsizetype total = 0;
+    for (qsizetype at = html.indexOf(QLatin1String("<style"), 0, Qt::CaseInsensitive); at >= 0;
+         at = html.indexOf(QLatin1String("<style"), at + 1, Qt::CaseInsensitive)) {
+        const qsizetype end = html.indexOf(QLatin1String("</style"), at, Qt::CaseInsensitive);
+        total += (end < 0 ? html.size() : end) - at;
+        if (total > MaxHtmlStyleSheet)
+            return false;
+    }
+    return true;
+}
+
+// Text read from HTML: parsed apart from the shown document, where no layout runs, checked, and
+// only then built into the document through its structure, so a file that breaks a limit is never
+// laid out. The tags are counted first, as the parser's memory grows with them.
+bool readHtmlText(QTextDocument *target, const QString &html, LayoutBudget &budget)
+{
+    if (html.count(QLatin1Char('<')) > MaxHtmlTags || !htmlStyleSheetsWithinLimits(html) || !htmlTablesWithinLimits(html))
+        return false;
+    ArchiveTextDocument scratch;
+    scratch.setDefaultFont(target->defaultFont());
+    scratch.setHtml(html);
+    if (!textWithinLimits(&scratch, budget, true, target))
+        return false;
+    const QByteArray structure = StructureWriter(&scratch).write();
+    QJsonParseError error;
+    const QJsonDocument json = QJsonDocument::fromJson(structure, &error);
+    LayoutBudget counted; // the text has been counted once
+    return error.error == QJsonParseError::NoError && StructureReader(target, counted).read(json.object());
 }
 
 } // namespace
 
 bool withinEwdLimits(const QTextDocument *doc)
 {
-    qint64 cells = 0;
-    return framesWithinLimits(doc->rootFrame(), 0, cells);
+    LayoutBudget budget;
+    return textWithinLimits(doc, budget);
+}
+
+bool withinEwdLimits(const EwdDocument &doc)
+{
+    LayoutBudget budget;
+    return textWithinLimits(doc.body(), budget) && textWithinLimits(doc.header(), budget)
+        && textWithinLimits(doc.footer(), budget);
+}
+
+bool readHtmlText(QTextDocument *target, const QString &html)
+{
+    LayoutBudget budget;
+    return readHtmlText(target, html, budget);
+}
+
+bool plainTextWithinEwdLimits(QStringView text)
+{
+    LayoutBudget budget;
+    for (const QStringView line : text.tokenize(QLatin1Char('\n'))) {
+        if (!budget.addBlock(line.size() + 1, 0))
+            return false;
+    }
+    return true;
 }
 
 EwdEntries ewdArchiveEntries(const QByteArray &data)
@@ -1087,10 +1329,8 @@ QByteArray makeEwdArchive(const EwdEntries &entries)
 QByteArray ewdData(const EwdDocument &doc)
 {
     // Never write what the reader would refuse: the file could not be opened again.
-    for (const QTextDocument *text : {doc.body(), doc.header(), doc.footer()}) {
-        if (!withinEwdLimits(text))
-            return {};
-    }
+    if (!withinEwdLimits(doc))
+        return {};
     QList<Entry> entries;
     entries.append({MimeEntry, QByteArray(EwdMimeType), true});
     entries.append({DocumentEntry, QJsonDocument(describe(doc)).toJson(QJsonDocument::Indented)});
@@ -1101,7 +1341,8 @@ QByteArray ewdData(const EwdDocument &doc)
     entries.append({BodyHtmlEntry, doc.body()->toHtml().toUtf8()});
     entries.append({HeaderHtmlEntry, doc.header()->toHtml().toUtf8()});
     entries.append({FooterHtmlEntry, doc.footer()->toHtml().toUtf8()});
-    for (const QString &name : doc.pictureNames())
+    // Only the pictures the text still shows: one deleted from it leaves the file with it.
+    for (const QString &name : doc.usedPictureNames())
         entries.append({name, doc.pictureData(name), true});
     QByteArray out;
     if (!writeArchive(entries, out))
@@ -1162,7 +1403,7 @@ LoadResult loadEwdData(const QByteArray &data, EwdDocument &doc)
         return fail(doc, archive.tooLarge() ? ewdtext::tooLarge : ewdtext::damaged);
     if (mime->trimmed() != QByteArray(EwdMimeType))
         return fail(doc, ewdtext::foreign);
-    const std::optional<QJsonObject> description = parseObject(archive.read(DocumentEntry));
+    const std::optional<QJsonObject> description = parseObject(archive.read(DocumentEntry, MaxTextEntrySize));
     if (!description)
         return fail(doc, archive.tooLarge() ? ewdtext::tooLarge : ewdtext::damaged);
     const int version = description->value(QStringLiteral("version")).toInt(0);
@@ -1189,13 +1430,19 @@ LoadResult loadEwdData(const QByteArray &data, EwdDocument &doc)
         return LoadResult{true, {}};
     };
 
-    // Pictures first, so the text's image names resolve as soon as it is laid out.
+    // Pictures first, so the text's image names resolve as soon as it is laid out. Each is read
+    // once, and only from the archive's pictures folder.
     for (const QJsonValue &value : description->value(QStringLiteral("pictures")).toArray()) {
         const QString name = value.toString();
+        if (!isArchivePictureName(name) || !doc.pictureData(name).isNull())
+            return finish(ewdtext::damaged);
         const std::optional<QByteArray> bytes = archive.read(name);
         if (!bytes || !doc.addPictureData(name, *bytes))
             return finish(archive.tooLarge() ? ewdtext::tooLarge : ewdtext::damaged);
     }
+
+    // One budget for the three texts: they are laid out together.
+    LayoutBudget budget;
 
     const QPair<QTextDocument *, QPair<QString, QString>> parts[] = {
         {doc.body(), {BodyEntry, BodyHtmlEntry}},
@@ -1203,16 +1450,15 @@ LoadResult loadEwdData(const QByteArray &data, EwdDocument &doc)
         {doc.footer(), {FooterEntry, FooterHtmlEntry}}};
     for (const auto &part : parts) {
         if (archive.has(part.second.first)) {
-            const std::optional<QJsonObject> structure = parseObject(archive.read(part.second.first));
-            if (!structure || !StructureReader(part.first).read(*structure))
+            const std::optional<QJsonObject> structure = parseObject(archive.read(part.second.first, MaxTextEntrySize));
+            if (!structure || !StructureReader(part.first, budget).read(*structure))
                 return finish(archive.tooLarge() ? ewdtext::tooLarge : ewdtext::damaged);
         } else if (archive.has(part.second.second)) {
             // A file put together by hand or by another program may carry only the HTML.
-            const std::optional<QByteArray> html = archive.read(part.second.second);
+            const std::optional<QByteArray> html = archive.read(part.second.second, MaxTextEntrySize);
             if (!html)
                 return finish(archive.tooLarge() ? ewdtext::tooLarge : ewdtext::damaged);
-            part.first->setHtml(QString::fromUtf8(*html));
-            if (!withinEwdLimits(part.first))
+            if (!readHtmlText(part.first, QString::fromUtf8(*html), budget))
                 return finish(ewdtext::damaged);
         } else if (part.first == doc.body()) {
             return finish(ewdtext::damaged);

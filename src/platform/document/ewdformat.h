@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringView>
 
 class QTextDocument;
 
@@ -52,11 +53,24 @@ SaveResult saveEwdFile(const QString &path, EwdDocument &doc);
 QByteArray ewdData(const EwdDocument &doc);
 
 /**
- * Whether a text stays within what the reader accepts (tables nested at most 64 deep, at most 5000
- * rows, 256 columns and 200 000 cells in all). Text read from HTML is checked with it; the writer
- * refuses a document that fails it rather than write a file that would not open again.
+ * Whether a text stays within what the reader accepts: frames and tables nested at most 10 deep,
+ * tables of at most 5000 rows and 256 columns, and what its layout costs (characters, paragraphs and
+ * their lengths, picture heights, table cells and their nesting) within the reader's budget, so that
+ * any file the reader opens lays out in about a second (docs/ewd-format.md). The document's three
+ * texts share one budget; the writer refuses a document that fails it rather than write a file that
+ * would not open again.
  */
 bool withinEwdLimits(const QTextDocument *doc);
+bool withinEwdLimits(const EwdDocument &doc);
+/** Whether a plain text (lines separated by \n) stays within that budget, as the body of a document. */
+bool plainTextWithinEwdLimits(QStringView text);
+
+/**
+ * Replaces an empty text document's content by Qt rich-text HTML, checked against the limits before
+ * the document sees any of it (so it is never laid out when it breaks them); false, leaving it
+ * partly filled, if it breaks them.
+ */
+bool readHtmlText(QTextDocument *target, const QString &html);
 
 /** A ZIP archive's entries (name, bytes) in order, within the reader's limits; for tools and tests. */
 using EwdEntries = QList<QPair<QString, QByteArray>>;

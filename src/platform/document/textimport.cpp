@@ -20,7 +20,9 @@ namespace corvalen::doc {
 
 namespace {
 
-constexpr qint64 MaxTextFileSize = 64LL * 1024 * 1024;
+// A text file becomes the body of a record and keeps to a record's limits (withinEwdLimits); this
+// size only keeps the decoding short before they are checked.
+constexpr qint64 MaxTextFileSize = 16LL * 1024 * 1024;
 constexpr qint64 MaxConvertedSize = 128LL * 1024 * 1024;
 
 QString decodeWith(QStringConverter::Encoding encoding, QByteArrayView bytes)
@@ -41,14 +43,19 @@ bool startsWith(const QByteArray &data, std::initializer_list<unsigned char> bom
     return true;
 }
 
-// Puts the text into an emptied body; the rest of the model stays as clear() leaves it.
-void setBodyText(EwdDocument &doc, const QString &text)
+// Puts the text into an emptied body; the rest of the model stays as clear() leaves it. A text beyond
+// a record's limits is refused before the body (and its layout) sees it.
+bool setBodyText(EwdDocument &doc, const QString &text)
 {
     doc.clear();
+    const QString lines = normalizeLineBreaks(text);
+    if (!plainTextWithinEwdLimits(lines))
+        return false;
     doc.body()->setUndoRedoEnabled(false);
-    doc.body()->setPlainText(normalizeLineBreaks(text));
+    doc.body()->setPlainText(lines);
     doc.body()->setUndoRedoEnabled(true);
     doc.setModified(false);
+    return true;
 }
 
 } // namespace
@@ -93,7 +100,8 @@ LoadResult loadTextFile(const QString &path, EwdDocument &doc)
         doc.clear();
         return {false, ewdtext::damaged};
     }
-    setBodyText(doc, decodeText(file.read(MaxTextFileSize)));
+    if (!setBodyText(doc, decodeText(file.read(MaxTextFileSize))))
+        return {false, ewdtext::tooLarge};
     return {true, {}};
 }
 
@@ -174,34 +182,45 @@ LoadResult loadDocFile(const QString &path, EwdDocument &doc, const DocImportOpt
     const bool wasEditable = doc.isEditable();
     doc.setEditable(true); // loading replaces the document; it is not an edit
     doc.body()->setUndoRedoEnabled(false);
-    // Pictures come as files beside the HTML; they become pictures the document owns.
-    static const QRegularExpression image(QStringLiteral("(<img[^>]*\\ssrc=\")([^\"]+)(\")"),
-                                          QRegularExpression::CaseInsensitiveOption);
+    // Pictures come as files beside the HTML; they become pictures the document owns. Only a plain
+    // name of a file in the converter's own folder is read: a name that is absolute, a URL or climbs
+    // out of the folder is no picture of this document, and its tag is dropped.
+    static const QRegularExpression image(QStringLiteral("<img\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression src(QStringLiteral("\\ssrc=\"([^\"]*)\""), QRegularExpression::CaseInsensitiveOption);
+    const QString outPath = QDir(outDir).canonicalPath();
     QString rewritten;
     qsizetype last = 0;
     int number = 1;
     for (auto it = image.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
-        QString source = QUrl::fromPercentEncoding(match.captured(2).toUtf8());
-        QString replacement = match.captured(2);
-        const QFileInfo file(QDir(outDir).filePath(source));
-        if (!source.contains(QLatin1String("..")) && file.isFile() && file.size() < MaxConvertedSize) {
-            QFile f(file.absoluteFilePath());
+        const QString tag = match.captured(0);
+        const QRegularExpressionMatch named = src.match(tag);
+        const QString source = QUrl::fromPercentEncoding(named.captured(1).toUtf8());
+        QString name;
+        const QFileInfo file(outPath + QLatin1Char('/') + source);
+        const bool inside = !source.isEmpty() && !source.startsWith(QLatin1Char('/')) && !source.contains(QLatin1Char(':'))
+            && !source.contains(QLatin1Char('\\')) && !source.split(QLatin1Char('/')).contains(QLatin1String(".."))
+            && file.isFile() && file.canonicalFilePath().startsWith(outPath + QLatin1Char('/'))
+            && file.size() < MaxConvertedSize;
+        if (inside) {
+            QFile f(file.canonicalFilePath());
             if (f.open(QIODevice::ReadOnly)) {
                 const QString suffix = file.suffix().toLower().remove(QRegularExpression(QStringLiteral("[^a-z0-9]")));
-                const QString name = QStringLiteral("pictures/doc%1.%2").arg(number++).arg(suffix.isEmpty() ? QStringLiteral("img") : suffix);
-                if (doc.addPictureData(name, f.readAll()))
-                    replacement = name;
+                name = QStringLiteral("pictures/doc%1.%2").arg(number++).arg(suffix.isEmpty() ? QStringLiteral("img") : suffix);
+                if (!doc.addPictureData(name, f.readAll()))
+                    name.clear();
             }
         }
-        rewritten += QStringView(text).mid(last, match.capturedStart(2) - last) + replacement;
-        last = match.capturedEnd(2);
+        rewritten += QStringView(text).mid(last, match.capturedStart(0) - last);
+        if (!name.isEmpty())
+            rewritten += QStringView(tag).left(named.capturedStart(1)) + name + QStringView(tag).mid(named.capturedEnd(1));
+        last = match.capturedEnd(0);
     }
     rewritten += QStringView(text).mid(last);
-    doc.body()->setHtml(rewritten);
+    const bool read = readHtmlText(doc.body(), rewritten);
     doc.body()->setUndoRedoEnabled(true);
     doc.setEditable(wasEditable);
-    if (!withinEwdLimits(doc.body()))
+    if (!read)
         return fail(docConvertFailedText);
     doc.setModified(false);
     return {true, {}};

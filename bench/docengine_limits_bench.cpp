@@ -1,0 +1,202 @@
+// Files at the reader's limits open fast, and a photograph costs what its own decoding costs.
+// Each file is opened as the program opens it, with the page view's layout attached and every page
+// laid out; beside it Qt's engine alone lays out the same content, built without our reader. The
+// photograph (a JPEG of about 1.6 MB) is inserted and a record holding it opened, beside Qt decoding
+// the same bytes. peak_rss_mb is the process's peak so far (the cases run in the order listed).
+#include "ewddocument.h"
+#include "ewdformat.h"
+#include "pagerenderer.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QRandomGenerator>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <sys/resource.h>
+
+using namespace corvalen::doc;
+
+namespace {
+
+double peakRssMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+QByteArray pngOf(int width, int height)
+{
+    QImage image(width, height, QImage::Format_Mono);
+    image.fill(0);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+struct LimitCase {
+    const char *name;
+    std::function<void(EwdDocument &)> build; // fills an empty document, as Qt's engine alone would
+};
+
+// Each just inside the reader's limits: the worst files it still opens.
+const LimitCase limitCases[] = {
+    {"unbreakable paragraph of 100 000 letters",
+     [](EwdDocument &doc) { doc.body()->setPlainText(QString(100000, QLatin1Char('a'))); }},
+    {"170 000 empty paragraphs", [](EwdDocument &doc) { doc.body()->setPlainText(QString(169999, QLatin1Char('\n'))); }},
+    {"2.9 million characters in short lines",
+     [](EwdDocument &doc) {
+         doc.body()->setPlainText(QString(QString(60, QChar(0x75c5)) + QLatin1Char('\n')).repeated(37500));
+     }},
+    {"table of 12 000 cells", [](EwdDocument &doc) { QTextCursor(doc.body()).insertTable(120, 100, standardTableFormat(100)); }},
+    {"tables nested 10 deep",
+     [](EwdDocument &doc) {
+         QTextCursor c(doc.body());
+         for (int i = 0; i < 10; ++i)
+             c = c.insertTable(1, 1, standardTableFormat(1))->cellAt(0, 0).firstCursorPosition();
+         c.insertText(QStringLiteral("深"));
+     }},
+    {"32 megapixels of pictures",
+     [](EwdDocument &doc) {
+         QTextCursor c(doc.body());
+         for (const QString &name : {QStringLiteral("pictures/a.png"), QStringLiteral("pictures/b.png")}) {
+             doc.addPictureData(name, pngOf(4000, 4000));
+             insertPicture(c, name, QSizeF(400, 400));
+         }
+     }},
+};
+
+QByteArray limitFile(int index)
+{
+    static QList<QByteArray> files;
+    if (files.isEmpty()) {
+        for (const LimitCase &c : limitCases) {
+            // Written as the program writes it: from the page view's document.
+            EwdDocument doc;
+            PageRenderer renderer(doc);
+            c.build(doc);
+            files.append(ewdData(doc));
+        }
+    }
+    return files.at(index);
+}
+
+void BM_OpenAtLimit(benchmark::State &state)
+{
+    const int index = int(state.range(0));
+    state.SetLabel(limitCases[index].name);
+    const QByteArray file = limitFile(index);
+    if (file.isEmpty()) {
+        state.SkipWithError("the writer refused the file");
+        return;
+    }
+    for (auto _ : state) {
+        EwdDocument doc;
+        PageRenderer renderer(doc);
+        if (!loadEwdData(file, doc).ok)
+            state.SkipWithError("the reader refused the file");
+        renderer.prepare();
+        benchmark::DoNotOptimize(renderer.pageCount());
+    }
+    state.counters["file_kb"] = double(file.size()) / 1024.0;
+    state.counters["peak_rss_mb"] = peakRssMb();
+}
+
+void BM_QtLayoutAtLimit(benchmark::State &state)
+{
+    const int index = int(state.range(0));
+    state.SetLabel(limitCases[index].name);
+    for (auto _ : state) {
+        EwdDocument doc;
+        PageRenderer renderer(doc);
+        limitCases[index].build(doc);
+        renderer.prepare();
+        benchmark::DoNotOptimize(renderer.pageCount());
+    }
+    state.counters["peak_rss_mb"] = peakRssMb();
+}
+
+// A camera photograph: noise compresses badly, as a real photograph's detail does.
+const QByteArray &photo()
+{
+    static const QByteArray bytes = [] {
+        QImage image(1800, 1350, QImage::Format_RGB32);
+        QRandomGenerator random(17);
+        for (int y = 0; y < image.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                line[x] = qRgb(int((x + random.bounded(60)) % 256), int((y + random.bounded(60)) % 256), random.bounded(256));
+        }
+        QByteArray out;
+        QBuffer buffer(&out);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG", 80);
+        return out;
+    }();
+    return bytes;
+}
+
+void insertPhoto(EwdDocument &doc)
+{
+    const QString name = doc.addPictureFile(photo());
+    QTextCursor c(doc.body());
+    c.insertText(QStringLiteral("照片："));
+    insertPicture(c, name, QSizeF(450, 337.5));
+}
+
+void BM_PhotoInsert(benchmark::State &state)
+{
+    double ratio = 0;
+    for (auto _ : state) {
+        EwdDocument doc;
+        PageRenderer renderer(doc);
+        insertPhoto(doc);
+        renderer.prepare();
+        benchmark::DoNotOptimize(renderer.pageCount());
+        state.PauseTiming();
+        ratio = double(ewdData(doc).size()) / double(photo().size());
+        state.ResumeTiming();
+    }
+    state.counters["photo_mb"] = double(photo().size()) / 1e6;
+    state.counters["record_to_photo"] = ratio;
+}
+
+void BM_PhotoRecordOpen(benchmark::State &state)
+{
+    EwdDocument source;
+    PageRenderer sourceRenderer(source);
+    insertPhoto(source);
+    const QByteArray file = ewdData(source);
+    for (auto _ : state) {
+        EwdDocument doc;
+        PageRenderer renderer(doc);
+        if (!loadEwdData(file, doc).ok)
+            state.SkipWithError("the reader refused the record");
+        renderer.prepare();
+        benchmark::DoNotOptimize(renderer.pageCount());
+    }
+    state.counters["record_mb"] = double(file.size()) / 1e6;
+}
+
+void BM_QtPhotoDecode(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QImage::fromData(photo()));
+    state.counters["photo_mb"] = double(photo().size()) / 1e6;
+}
+
+} // namespace
+
+BENCHMARK(BM_OpenAtLimit)->DenseRange(0, int(std::size(limitCases)) - 1)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_QtLayoutAtLimit)->DenseRange(0, int(std::size(limitCases)) - 1)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PhotoInsert)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhotoRecordOpen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QtPhotoDecode)->Unit(benchmark::kMillisecond);
