@@ -4,6 +4,7 @@
 #include "pagerenderer.h"
 #include "testrundir.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -519,6 +520,15 @@ TEST(EwdFormat, BadFilesAreRefusedAndLeaveTheDocumentEmpty)
          ewdtext::damaged},
         {"html of a million paragraphs",
          [](const QByteArray &) { return htmlOnly(QByteArray("<p>").repeated(1000000)); }, ewdtext::damaged},
+        {"html of 4 000 unclosed lists",
+         [](const QByteArray &) { return htmlOnly(QByteArray("<ol>").repeated(4000)); }, ewdtext::damaged},
+        {"html of items nested in bold text",
+         [](const QByteArray &) { return htmlOnly(QByteArray("<li><b>").repeated(40)); }, ewdtext::damaged},
+        {"html of 1 500 runs of 60 nested divisions",
+         [](const QByteArray &) {
+             return htmlOnly(QByteArray(QByteArray("<div>").repeated(60) + "x" + QByteArray("</div>").repeated(60)).repeated(1500));
+         },
+         ewdtext::damaged},
     };
     EwdDocument good;
     buildEveryFeature(good);
@@ -555,6 +565,31 @@ TEST(EwdFormat, FileWithOnlyHtmlOpens)
     EwdDocument doc;
     ASSERT_TRUE(loadEwdData(data, doc).ok);
     EXPECT_EQ(doc.body()->toPlainText(), QStringLiteral("手写的病历"));
+}
+
+// Qt's own HTML of a long record with tables in tables, and HTML as other programs write it (elements
+// left open where HTML allows it), stays within what the reader takes.
+TEST(EwdFormat, HtmlOfALongRecordAndLooseHtmlOpen)
+{
+    QTextDocument source;
+    QTextCursor c(&source);
+    c.insertTable(1, 2)->cellAt(0, 1).firstCursorPosition().insertTable(1, 2);
+    QTextCursor inner(source.rootFrame()->childFrames().first()->childFrames().first());
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    for (int i = 0; i < 20000; ++i) {
+        inner.insertText(QStringLiteral("第%1行 ").arg(i), bold);
+        inner.insertText(QStringLiteral("正文"));
+        inner.insertBlock();
+    }
+    const QByteArray loose = "<p>一<p><b>二<p>三<ul><li>甲<li><i>乙</i><li>丙</ul><dl><dt>词<dd>释<dt>词<dd>释</dl>"
+                             "<table><tr><td>格<td>格<tr><td>格</table><br><hr><font color=red><span/><br/>完</font></b>";
+    const QByteArray page = "<html><head><title>病历</title><body>" + loose.repeated(2000);
+    for (const QByteArray &html : {source.toHtml().toUtf8(), page}) {
+        EwdDocument doc;
+        ASSERT_TRUE(loadEwdData(htmlOnly(html), doc).ok);
+        EXPECT_GT(doc.body()->blockCount(), 10000);
+    }
 }
 
 TEST(EwdFormat, ZipBombIsRefused)
@@ -726,7 +761,7 @@ TEST(EwdFormat, PictureNamedOutsideTheArchiveIsNeverRead)
     {
         QFile file(outside);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(pngOf(10, 10));
+        file.write(pngOf(300, 10));
     }
     const QString names[] = {outside, QStringLiteral("pictures/../../外面.png"), QStringLiteral("../外面.png"),
                              QUrl::fromLocalFile(outside).toString()};
@@ -748,15 +783,35 @@ TEST(EwdFormat, PictureNamedOutsideTheArchiveIsNeverRead)
         }
     }
 
-    // Text that names a file of the machine (pasted HTML) resolves to nothing, and is saved as a
-    // picture without a name, which opens again.
+    // Text that names a file of the machine (pasted HTML), or a picture of the archive that the
+    // record does not carry while the working folder holds one of that name, shows the 16-pixel mark
+    // of a missing picture, never the file; it is saved as a picture without a name, which opens again.
+    {
+        ASSERT_TRUE(QDir(run.path()).mkpath(QStringLiteral("pictures")));
+        QFile file(run.file(QStringLiteral("pictures/9.png")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(pngOf(300, 10));
+    }
+    const QString workingFolder = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(run.path()));
     EwdDocument doc;
     QTextCursor c(doc.body());
     c.insertText(QStringLiteral("粘贴的"));
     insertPicture(c, outside);
     doc.body()->setHtml(doc.body()->toHtml() + QStringLiteral("<img src=\"%1\">").arg(outside));
-    EXPECT_TRUE(doc.body()->resource(QTextDocument::ImageResource, QUrl(outside)).isNull());
-    EXPECT_TRUE(doc.body()->resource(QTextDocument::ImageResource, QUrl::fromLocalFile(outside)).isNull());
+    for (const QString &name : {outside, QUrl::fromLocalFile(outside).toString(), QStringLiteral("pictures/9.png")}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(doc.body()->resource(QTextDocument::ImageResource, QUrl(name)).value<QImage>().size(), QSize(16, 16));
+        QTextDocument shown;
+        ArchiveTextDocument archived;
+        for (QTextDocument *text : {static_cast<QTextDocument *>(&shown), static_cast<QTextDocument *>(&archived)}) {
+            text->setDocumentMargin(0);
+            QTextCursor(text).insertHtml(QStringLiteral("<img src=\"%1\">").arg(name));
+        }
+        EXPECT_EQ(shown.documentLayout()->documentSize().width(), 300); // what Qt alone shows
+        EXPECT_EQ(archived.documentLayout()->documentSize().width(), 16);
+    }
+    ASSERT_TRUE(QDir::setCurrent(workingFolder));
     EwdDocument reopened;
     ASSERT_TRUE(loadEwdData(ewdData(doc), reopened).ok);
     EXPECT_EQ(reopened.body()->toPlainText(), doc.body()->toPlainText());

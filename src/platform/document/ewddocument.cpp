@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTextBlock>
@@ -154,10 +155,26 @@ void setCellBorders(QTextCursor &cursor, bool draw)
 
 } // namespace
 
-QVariant ArchiveTextDocument::loadResource(int, const QUrl &)
+QVariant ArchiveTextDocument::loadResource(int type, const QUrl &)
 {
-    // Whatever the record shows was registered with addResource from its own archive.
-    return {};
+    // Whatever the record shows was registered with addResource from its own archive. A picture it
+    // names but does not carry would make Qt's image handler open the name as a file of this
+    // machine (relative to the working folder), so it shows a 16-pixel mark instead, as Qt shows
+    // a picture it cannot find; without that mark Qt sizes a picture given only a width as
+    // millions of pixels tall.
+    if (type != QTextDocument::ImageResource)
+        return {};
+    static const QImage mark = [] {
+        QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setPen(QColor(0x80, 0x80, 0x80));
+        painter.drawRect(0, 0, 15, 15);
+        painter.drawLine(3, 3, 12, 12);
+        painter.drawLine(12, 3, 3, 12);
+        return image;
+    }();
+    return mark;
 }
 
 bool isArchivePictureName(const QString &name)

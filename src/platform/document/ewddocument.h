@@ -43,9 +43,9 @@ enum EwdTextProperty {
 constexpr int PageNumberObjectType = QTextFormat::UserObject + 1;
 
 /**
- * A text document of a record: it shows only the pictures its EwdDocument registered. Qt would
- * otherwise read an image name it does not know as a file or URL of this machine, so a crafted
- * record could show (and print, and save) any local picture.
+ * A text document of a record: it shows only the pictures its EwdDocument registered, and a mark
+ * for any other. Qt would otherwise read an image name it does not know as a file or URL of this
+ * machine, so a crafted record could show (and print, and save) any local picture.
  */
 class ArchiveTextDocument : public QTextDocument {
     Q_OBJECT

@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 #include <QStringEncoder>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -25,6 +26,7 @@
 #include <QTextTable>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -1250,12 +1252,104 @@ bool htmlStyleSheetsWithinLimits(const QString &html)
     return true;
 }
 
+// Qt's HTML reader matches every element against the style sheets by walking up its ancestors, so
+// its time grows with the sum of the elements' depths: 4 000 unclosed <ol> took it 2.8 s, 1 500 runs
+// of 64 nested <div> 1.3 s. Qt's own HTML of the largest record nests about ten deep (tables inside
+// tables), and its depths sum to well under a million.
+constexpr int MaxHtmlNesting = 64;
+constexpr qint64 MaxHtmlNestingWork = 1500000; // about 0.6 s of Qt's matching
+
+// The element stack Qt's reader builds, followed from the tags alone with its rules for broken
+// HTML: elements that take no children, <p> and <li> that close their own kind, cells and rows that
+// look for their table, closing tags that end the nearest open element of their name (or nothing).
+// Where the rules are not followed exactly, this counts deeper than Qt, never shallower.
+bool htmlNestingWithinLimits(QStringView html)
+{
+    static const QSet<QString> inlineElements = {
+        QStringLiteral("a"),      QStringLiteral("abbr"),   QStringLiteral("acronym"), QStringLiteral("b"),
+        QStringLiteral("big"),    QStringLiteral("cite"),   QStringLiteral("code"),    QStringLiteral("dfn"),
+        QStringLiteral("em"),     QStringLiteral("font"),   QStringLiteral("i"),       QStringLiteral("kbd"),
+        QStringLiteral("nobr"),   QStringLiteral("q"),      QStringLiteral("s"),       QStringLiteral("samp"),
+        QStringLiteral("small"),  QStringLiteral("span"),   QStringLiteral("strike"),  QStringLiteral("strong"),
+        QStringLiteral("sub"),    QStringLiteral("sup"),    QStringLiteral("tt"),      QStringLiteral("u"),
+        QStringLiteral("var"),    QStringLiteral("del"),    QStringLiteral("ins")};
+    QStringList open;
+    qint64 work = 0;
+    // Leaves on the stack the nearest open element named in `parents` (the whole stack is left
+    // when there is none: the element goes to the top level).
+    auto climbTo = [&open](std::initializer_list<QLatin1String> parents) {
+        qsizetype at = open.size() - 1;
+        while (at >= 0 && std::none_of(parents.begin(), parents.end(), [&](QLatin1String p) { return open[at] == p; }))
+            --at;
+        open.resize(at + 1);
+    };
+    for (qsizetype at = html.indexOf(QLatin1Char('<')); at >= 0; at = html.indexOf(QLatin1Char('<'), at + 1)) {
+        if (html.mid(at, 4) == QLatin1String("<!--")) {
+            const qsizetype end = html.indexOf(QLatin1String("-->"), at + 4);
+            if (end < 0)
+                break;
+            at = end + 2;
+            continue;
+        }
+        qsizetype nameAt = at + 1;
+        const bool closing = nameAt < html.size() && html[nameAt] == QLatin1Char('/');
+        if (closing)
+            ++nameAt;
+        qsizetype nameEnd = nameAt;
+        while (nameEnd < html.size() && html[nameEnd].isLetterOrNumber() && html[nameEnd].unicode() < 0x80)
+            ++nameEnd;
+        if (nameEnd == nameAt || !html[nameAt].isLetter())
+            continue;
+        const QString name = html.sliced(nameAt, nameEnd - nameAt).toString().toLower();
+        const qsizetype tagEnd = html.indexOf(QLatin1Char('>'), nameEnd);
+        if (closing) {
+            const qsizetype match = open.lastIndexOf(name);
+            if (match >= 0)
+                open.resize(match);
+            continue;
+        }
+        if (name == QLatin1String("p")) {
+            qsizetype up = open.size() - 1;
+            while (up >= 0 && inlineElements.contains(open[up]))
+                --up;
+            if (up >= 0 && open[up] == name)
+                open.resize(up);
+        } else if (name == QLatin1String("li")) {
+            if (!open.isEmpty() && open.last() == name)
+                open.removeLast();
+        } else if (name == QLatin1String("tr")) {
+            climbTo({QLatin1String("table"), QLatin1String("thead"), QLatin1String("tbody"), QLatin1String("tfoot")});
+        } else if (name == QLatin1String("td") || name == QLatin1String("th")) {
+            climbTo({QLatin1String("tr")});
+        } else if (name == QLatin1String("thead") || name == QLatin1String("tbody") || name == QLatin1String("tfoot")
+                   || name == QLatin1String("caption")) {
+            climbTo({QLatin1String("table")});
+        } else if (name == QLatin1String("dd")) {
+            climbTo({QLatin1String("dt"), QLatin1String("dl")});
+        } else if (name == QLatin1String("dt")) {
+            climbTo({QLatin1String("dl")});
+        } else if (name == QLatin1String("body") && !open.isEmpty() && open.last() == QLatin1String("head")) {
+            open.removeLast();
+        }
+        const qsizetype depth = open.size() + 1;
+        work += depth;
+        if (depth > MaxHtmlNesting || work > MaxHtmlNestingWork)
+            return false;
+        const bool selfClosed = tagEnd > nameEnd && html[tagEnd - 1] == QLatin1Char('/');
+        if (!selfClosed && name != QLatin1String("br") && name != QLatin1String("hr") && name != QLatin1String("img")
+            && name != QLatin1String("meta"))
+            open.append(name);
+    }
+    return true;
+}
+
 // Text read from HTML: parsed apart from the shown document, where no layout runs, checked, and
 // only then built into the document through its structure, so a file that breaks a limit is never
 // laid out. The tags are counted first, as the parser's memory grows with them.
 bool readHtmlText(QTextDocument *target, const QString &html, LayoutBudget &budget)
 {
-    if (html.count(QLatin1Char('<')) > MaxHtmlTags || !htmlStyleSheetsWithinLimits(html) || !htmlTablesWithinLimits(html))
+    if (html.count(QLatin1Char('<')) > MaxHtmlTags || !htmlStyleSheetsWithinLimits(html) || !htmlNestingWithinLimits(html)
+        || !htmlTablesWithinLimits(html))
         return false;
     ArchiveTextDocument scratch;
     scratch.setDefaultFont(target->defaultFont());
