@@ -97,7 +97,9 @@ void viewEdit(benchmark::State &state, bool enter)
         QKeyEvent press(QEvent::KeyPress, enter ? Qt::Key_Return : Qt::Key_A, Qt::NoModifier,
                         enter ? QStringLiteral("\r") : QStringLiteral("字"));
         QApplication::sendEvent(view, &press);
-        view->viewport()->repaint(); // the pages in sight, drawn now rather than at the next frame
+        // What the edit left for the event loop: Qt's size report and the repaint the view asked
+        // for, drawn now rather than at the next frame.
+        QCoreApplication::processEvents();
     });
     state.SetLabel(placeName(int(state.range(0))));
 }

@@ -9,6 +9,9 @@
 #include "testrundir.h"
 
 #include <QApplication>
+#include <QTextTable>
+#include <QScreen>
+#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QImage>
 #include <QPushButton>
@@ -28,6 +31,7 @@
 
 #include <gtest/gtest.h>
 #include <cstdio>
+#include <functional>
 
 using namespace corvalen::doc;
 using corvalen::FontRecord;
@@ -376,28 +380,88 @@ TEST_F(RenderTest, ViewPaintsPagesOnGreyWithGaps)
     EXPECT_EQ(shot.pixel(offset + QPoint(p0.left() - 8, p0.center().y())), desk);
 }
 
-TEST_F(RenderTest, TypingRepaintsTheDeskShadowAndPageAsAWholeRepaintDraws)
+// What the window shows after an edit or a scroll (its backing store, painted only where the view
+// asked) is what a whole repaint draws: nothing stale above, beside or below the change.
+TEST_F(RenderTest, EditsAndScrollingShowWhatAWholeRepaintDraws)
 {
-    fillPages(3);
     component->show();
     PageView *view = component->pageView();
     view->setFocus();
-    QTextCursor start(component->body());
-    view->setTextCursor(start);
-    typeText(view, QStringLiteral("体"));
-    QApplication::processEvents(); // the keystroke's own repaint
-    const QImage typed = view->viewport()->grab().toImage();
-    view->viewport()->repaint();
-    const QImage whole = view->viewport()->grab().toImage();
-    EXPECT_EQ(typed, whole);
+    QWidget *port = view->viewport();
+    auto shown = [&] {
+        QApplication::processEvents(); // the view's own repaint, as at the next frame
+        const QRect r(port->mapTo(port->window(), QPoint(0, 0)), port->size());
+        return QGuiApplication::primaryScreen()->grabWindow(port->window()->winId(), r.x(), r.y(), r.width(), r.height()).toImage();
+    };
+    auto whole = [&] {
+        port->repaint();
+        return shown();
+    };
+    auto key = [&](Qt::Key k, const QString &text = QString()) {
+        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
+        QApplication::sendEvent(view, &press);
+    };
+    auto caretAt = [&](int position) {
+        QTextCursor c(component->body());
+        c.setPosition(position);
+        view->setTextCursor(c);
+        view->ensureCursorVisible();
+        shown();
+    };
+
+    // A table whose right cell is centred: a new line in the left cell moves text above the caret.
+    QTextCursor c(component->body());
+    c.insertText(QStringLiteral("表前一段\n"));
+    QTextTable *table = c.insertTable(1, 2);
+    QTextTableCellFormat centred;
+    centred.setVerticalAlignment(QTextCharFormat::AlignMiddle);
+    table->cellAt(0, 1).setFormat(centred);
+    table->cellAt(0, 1).firstCursorPosition().insertText(QStringLiteral("居中的格"));
+    table->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("左格"));
+    c.movePosition(QTextCursor::End);
+    c.insertText(QStringLiteral("\n"));
+    fillPages(3);
+    const int inCell = table->cellAt(0, 0).lastCursorPosition().position();
+    const int middle = component->body()->findBlockByNumber(component->body()->blockCount() / 2).position();
+
+    struct Step {
+        const char *name;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        {"keystroke at the start", [&] { caretAt(0); typeText(view, QStringLiteral("体")); }},
+        {"Enter in the middle", [&] { caretAt(middle + 3); key(Qt::Key_Return, QStringLiteral("\r")); }},
+        {"Backspace joining two paragraphs", [&] { caretAt(middle); key(Qt::Key_Backspace); }},
+        {"Enter in a table cell", [&] { caretAt(inCell); key(Qt::Key_Return, QStringLiteral("\r")); key(Qt::Key_Return, QStringLiteral("\r")); }},
+        {"paste of several lines", [&] {
+             caretAt(middle);
+             QGuiApplication::clipboard()->setText(QStringLiteral("粘贴一\n粘贴二\n粘贴三"));
+             component->DocPaste();
+         }},
+        {"scrolling", [&] {
+             for (int i = 0; i < 5; ++i) {
+                 view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() + 37);
+                 shown();
+             }
+         }},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        const QImage after = shown();
+        EXPECT_EQ(after, whole());
+    }
+
     // The shadow darkens the desk right of and below the page; the page inside its border is white.
+    view->verticalScrollBar()->setValue(0);
+    const QImage page = whole();
     const QRect p0 = view->pageRect(0);
-    const QRgb desk = whole.pixel(p0.left() - 8, p0.top() + 40);
-    const QRgb shadow = whole.pixel(p0.right() + 2, p0.top() + 40);
+    const QRgb desk = page.pixel(p0.left() - 8, p0.top() + 40);
+    const QRgb shadow = page.pixel(p0.right() + 2, p0.top() + 40);
     EXPECT_LT(qGray(shadow), qGray(desk));
-    EXPECT_EQ(whole.pixel(p0.right() + 5, p0.top() + 40), desk);
-    EXPECT_EQ(whole.pixel(p0.right() - 1, p0.top() + 1), qRgb(255, 255, 255));
-    EXPECT_EQ(whole.pixel(p0.right(), p0.top() + 40), qRgb(0x60, 0x60, 0x60));
+    EXPECT_EQ(page.pixel(p0.right() + 5, p0.top() + 40), desk);
+    EXPECT_EQ(page.pixel(p0.right() - 1, p0.top() + 1), qRgb(255, 255, 255));
+    EXPECT_EQ(page.pixel(p0.right(), p0.top() + 40), qRgb(0x60, 0x60, 0x60));
 }
 
 TEST_F(RenderTest, RightToLeftParagraphsRunRightToLeftTypedOrOpened)

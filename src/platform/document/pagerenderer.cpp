@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextBlock>
@@ -202,8 +203,18 @@ PageRenderer::PageRenderer(EwdDocument &doc, QObject *parent)
                 [this, text](int position, int removed, int added) {
                     onContentsChange(text, position, removed, added);
                 });
+        // Qt reports the size after every edit (from a timer), whether it changed or not, and the
+        // body's size with every line. Only a change of pages (or of a header's or footer's size)
+        // is one of the layout: the edit's own repaint has shown the rest.
         connect(text->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-                &PageRenderer::layoutChanged);
+                [this, text](const QSizeF &size) {
+                    const QSizeF measure = text == m_doc.body() ? QSizeF(size.width(), pageCount()) : size;
+                    QSizeF &reported = m_reportedSizes[text];
+                    if (measure == reported)
+                        return;
+                    reported = measure;
+                    Q_EMIT layoutChanged();
+                });
     }
     for (QTextDocument *text : {doc.header(), doc.footer()}) {
         connect(text->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
@@ -491,7 +502,16 @@ void PageRenderer::drawFlow(QPainter &painter, QTextDocument *text,
     // Paper is always white with black text, whatever the desktop's colours.
     ctx.palette.setColor(QPalette::Text, Qt::black);
     ctx.palette.setColor(QPalette::Base, Qt::white);
-    ctx.clip = clip;
+    // On screen only the part the window asked for is drawn (a keystroke repaints a line, not the
+    // pages in sight); an empty clip would mean everything to Qt, so nothing in sight draws nothing.
+    QRectF visible = clip;
+    if (const QPaintEngine *engine = painter.paintEngine(); engine && !engine->systemClip().isEmpty()) {
+        const QRectF exposed = painter.deviceTransform().inverted().mapRect(QRectF(engine->systemClip().boundingRect()));
+        visible = visible.intersected(exposed.adjusted(-1, -1, 1, 1));
+        if (visible.isEmpty())
+            return;
+    }
+    ctx.clip = visible;
     painter.save();
     painter.setClipRect(clip, Qt::IntersectClip);
     text->documentLayout()->draw(&painter, ctx);

@@ -3,6 +3,7 @@
 #include "ewddocument.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QHash>
 #include <QObject>
 #include <QRectF>
 #include <QSizeF>
@@ -110,6 +111,7 @@ private:
     detail::PageNumberObject *m_pageNumbers = nullptr;
     bool m_distributing = false;
     bool m_inGeometry = false;
+    QHash<const QTextDocument *, QSizeF> m_reportedSizes;
     mutable bool m_distributeDirty = true;
 };
 

@@ -13,7 +13,10 @@
 #include <QPainterPath>
 #include <QRegion>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 
 #include <cmath>
 
@@ -101,6 +104,28 @@ PageView::PageView(EwdDocument &doc, PageRenderer &renderer, QWidget *parent)
                 [this, a](const QRectF &r) { onVisibilityRequest(a, r); });
         connect(c, &QWidgetTextControl::microFocusChanged, this, [this] { updateMicroFocus(); });
     }
+    // Qt reports a new paragraph as a change of the whole text; what lies above the edited
+    // paragraph (or above the table it sits in, whose cells may align anew, and the table's border)
+    // stays where it was: everything down from the end of the paragraph before it. The signals
+    // bracket the edit's layout, so only the layout's own reports are narrowed.
+    QTextDocument *body = doc.body();
+    connect(body, &QTextDocument::contentsChange, this, [this, body](int from, int, int) {
+        const QTextBlock block = body->findBlock(from);
+        QTextFrame *frame = QTextCursor(block).currentFrame();
+        while (frame && frame->parentFrame() && frame->parentFrame() != body->rootFrame())
+            frame = frame->parentFrame();
+        QTextBlock before = block.previous();
+        if (frame && frame != body->rootFrame()) {
+            // The table's first cell begins a block of its own at the table's start mark.
+            before = body->findBlock(frame->firstPosition() - 1);
+            while (before.isValid() && before.position() >= frame->firstPosition() - 1)
+                before = before.previous();
+        }
+        const double top = before.isValid() ? body->documentLayout()->blockBoundingRect(before).bottom() : 0.0;
+        m_changeTop = qMin(m_changeTop, top);
+    });
+    connect(body, &QTextDocument::contentsChanged, this,
+            [this] { m_changeTop = std::numeric_limits<double>::infinity(); });
     connect(&renderer, &PageRenderer::layoutChanged, this, [this] {
         updateScrollBars();
         viewport()->update();
@@ -303,6 +328,16 @@ void PageView::ensureCursorVisible()
 void PageView::onUpdateRequest(Area area, const QRectF &rect)
 {
     const QRectF body = m_renderer.geometry().body;
+    if (area == Body && !rect.isNull() && rect.height() > body.height() / 2 && std::isfinite(m_changeTop)) {
+        // Everything from the edit down: the rest of its page and every page after it in sight.
+        const double h = body.height();
+        const double top = qMax(rect.top(), m_changeTop);
+        const int page = qMax(0, int(std::floor(top / h)));
+        const int y = int(std::floor(pageOrigin(page).y() + (body.top() + (top - page * h)) * scale())) - 2;
+        if (y < viewport()->height())
+            viewport()->update(QRect(0, qMax(0, y), viewport()->width(), viewport()->height() - qMax(0, y)));
+        return;
+    }
     if (area != Body || rect.isNull() || rect.height() > body.height() / 2) {
         viewport()->update();
         return;
@@ -412,9 +447,10 @@ void PageView::resizeEvent(QResizeEvent *event)
     updateScrollBars();
 }
 
-void PageView::scrollContentsBy(int, int)
+void PageView::scrollContentsBy(int dx, int dy)
 {
-    viewport()->update();
+    // The pages move as a whole: what stays in sight is moved, only the strip that comes in is drawn.
+    viewport()->scroll(dx, dy);
     updateMicroFocus();
 }
 

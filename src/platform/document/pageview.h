@@ -10,6 +10,8 @@ QT_BEGIN_NAMESPACE
 class QWidgetTextControl;
 QT_END_NAMESPACE
 
+#include <limits>
+
 namespace corvalen::doc {
 
 class EwdDocument;
@@ -122,6 +124,8 @@ private:
     bool m_stroking = false;
     int m_strokePage = 0;
     QList<QPointF> m_strokePoints; // millimetres on m_strokePage
+    // While the body is edited: the top of the first place the edit can move (body coordinates).
+    double m_changeTop = std::numeric_limits<double>::infinity();
 };
 
 } // namespace corvalen::doc
