@@ -472,14 +472,19 @@ TEST_F(RenderTest, RightToLeftParagraphsRunRightToLeftTypedOrOpened)
     typeText(view, QStringLiteral("主诉：咳嗽。"));
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     QApplication::sendEvent(view, &enter);
+    // Adlam, right to left and beyond 16 bits: a key of its own, as an input method gives it.
+    QKeyEvent adlam(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUcs4(U"\U0001E900\U0001E901"));
+    QApplication::sendEvent(view, &adlam);
+    QApplication::sendEvent(view, &enter);
     typeText(view, QStringLiteral("שלום עולם"));
-    ASSERT_EQ(component->body()->blockCount(), 2);
+    ASSERT_EQ(component->body()->blockCount(), 3);
     const double width = component->renderer().geometry().body.width();
     auto runsRightToLeft = [&](const QTextBlock &b) {
         component->body()->documentLayout()->blockBoundingRect(b); // laid out
         return b.textDirection() == Qt::RightToLeft && b.layout()->lineAt(0).cursorToX(0) > width / 2;
     };
     EXPECT_FALSE(runsRightToLeft(component->body()->firstBlock()));
+    EXPECT_TRUE(runsRightToLeft(component->body()->firstBlock().next()));
     EXPECT_TRUE(runsRightToLeft(component->body()->lastBlock()));
 
     // A record that holds such a paragraph from the start.

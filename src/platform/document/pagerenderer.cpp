@@ -115,8 +115,10 @@ bool hasRightToLeft(const QChar *chars, qsizetype size)
 {
     for (qsizetype i = 0; i < size; ++i) {
         char32_t code = chars[i].unicode();
-        if (chars[i].isHighSurrogate() && i + 1 < size && chars[i + 1].isLowSurrogate())
-            code = QChar::surrogateToUcs4(chars[i], chars[++i]);
+        if (chars[i].isHighSurrogate() && i + 1 < size && chars[i + 1].isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(chars[i], chars[i + 1]);
+            ++i;
+        }
         const QChar::Direction d = QChar::direction(code);
         if (d == QChar::DirR || d == QChar::DirAL)
             return true;
