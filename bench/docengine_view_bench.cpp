@@ -16,14 +16,11 @@
 #include <QImage>
 #include <QPainter>
 #include <QKeyEvent>
-#include <QPaintDevice>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
 #include <benchmark/benchmark.h>
-
-#include <climits>
 
 using namespace corvalen::doc;
 
@@ -108,32 +105,6 @@ void viewEdit(benchmark::State &state, bool enter)
     state.counters["paragraphs"] = component.body()->blockCount();
 }
 
-/** Metrics only, 72 dots per inch, as the device the page view lays records out on. */
-class PointDevice final : public QPaintDevice {
-public:
-    QPaintEngine *paintEngine() const override { return nullptr; }
-
-protected:
-    int metric(PaintDeviceMetric m) const override
-    {
-        switch (m) {
-        case PdmWidth: return 595;
-        case PdmHeight: return 842;
-        case PdmWidthMM: return 210;
-        case PdmHeightMM: return 297;
-        case PdmNumColors: return INT_MAX;
-        case PdmDepth: return 32;
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY: return 72;
-        case PdmDevicePixelRatio: return 1;
-        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
-        default: return 0;
-        }
-    }
-};
-
 void engineEdit(benchmark::State &state, bool enter)
 {
     // The same text in the same face and page body as a record, in a plain QTextDocument, laid out
@@ -141,7 +112,7 @@ void engineEdit(benchmark::State &state, bool enter)
     // hold a quarter less text, and its 300 pages would be a shorter record than the view's.
     const EwdDocument record;
     const QRectF body = PageGeometry::fromSetup(record.pageSetup()).body;
-    PointDevice device;
+    PointsDevice device;
     QTextDocument doc;
     doc.documentLayout()->setPaintDevice(&device);
     doc.setDefaultFont(record.body()->defaultFont());

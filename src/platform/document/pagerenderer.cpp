@@ -82,31 +82,24 @@ public:
 
 } // namespace detail
 
-/** A paint device that only answers metrics: 72 dots per inch, so one layout unit is one point. */
-class PageRenderer::LayoutDevice : public QPaintDevice {
-public:
-    QPaintEngine *paintEngine() const override { return nullptr; }
-
-protected:
-    int metric(PaintDeviceMetric m) const override
-    {
-        switch (m) {
-        case PdmWidth: return 595;
-        case PdmHeight: return 842;
-        case PdmWidthMM: return 210;
-        case PdmHeightMM: return 297;
-        case PdmNumColors: return INT_MAX;
-        case PdmDepth: return 32;
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY: return 72;
-        case PdmDevicePixelRatio: return 1;
-        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
-        default: return 0;
-        }
+int PointsDevice::metric(PaintDeviceMetric m) const
+{
+    switch (m) {
+    case PdmWidth: return 595;
+    case PdmHeight: return 842;
+    case PdmWidthMM: return 210;
+    case PdmHeightMM: return 297;
+    case PdmNumColors: return INT_MAX;
+    case PdmDepth: return 32;
+    case PdmDpiX:
+    case PdmDpiY:
+    case PdmPhysicalDpiX:
+    case PdmPhysicalDpiY: return 72;
+    case PdmDevicePixelRatio: return 1;
+    case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+    default: return 0;
     }
-};
+}
 
 namespace {
 
@@ -196,7 +189,7 @@ PageGeometry PageGeometry::fromSetup(const PageSetup &setup, double headerHeight
 }
 
 PageRenderer::PageRenderer(EwdDocument &doc, QObject *parent)
-    : QObject(parent), m_doc(doc), m_device(std::make_unique<LayoutDevice>())
+    : QObject(parent), m_doc(doc), m_device(std::make_unique<PointsDevice>())
 {
     m_pageNumbers = new detail::PageNumberObject(this);
     m_pageNumbers->body = doc.body();

@@ -5,6 +5,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QHash>
 #include <QObject>
+#include <QPaintDevice>
 #include <QRectF>
 #include <QSizeF>
 
@@ -21,6 +22,15 @@ class PageNumberObject;
 
 /** Layout units of the three text documents: typographic points, 72 to the inch. */
 constexpr double PointsPerMm = 72.0 / 25.4;
+
+/** A paint device that only answers metrics: 72 dots per inch, so one layout unit is one point. */
+class PointsDevice final : public QPaintDevice {
+public:
+    QPaintEngine *paintEngine() const override { return nullptr; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override;
+};
 
 /** Where things sit on one page, in points from the paper's top-left corner. */
 struct PageGeometry {
@@ -104,10 +114,9 @@ private:
     void drawFlow(QPainter &painter, QTextDocument *text, QAbstractTextDocumentLayout::PaintContext ctx,
                   const QRectF &clip) const;
 
-    class LayoutDevice;
     EwdDocument &m_doc;
     PageGeometry m_geometry;
-    std::unique_ptr<LayoutDevice> m_device;
+    std::unique_ptr<PointsDevice> m_device;
     detail::PageNumberObject *m_pageNumbers = nullptr;
     bool m_distributing = false;
     bool m_inGeometry = false;
