@@ -557,6 +557,34 @@ TEST(EwdFormat, BadFilesAreRefusedAndLeaveTheDocumentEmpty)
     }
 }
 
+// A file written without the page layout (margin 4, as the set-up writes the format templates)
+// opens in the page view with the layout's margin already in place, so its text is laid out once
+// and not again when the renderer restores its set-up; a document without the page layout keeps
+// the file's margin.
+TEST(EwdFormat, FileWithAnotherMarginIsLaidOutOnceInThePageView)
+{
+    EwdDocument written;
+    written.body()->setPlainText(QStringLiteral("主诉：咳嗽三天。"));
+    written.body()->setDocumentMargin(4);
+    const QByteArray data = ewdData(written);
+    ASSERT_FALSE(data.isEmpty());
+
+    EwdDocument paged;
+    PageRenderer renderer(paged);
+    int layouts = 0;
+    QObject::connect(paged.body()->documentLayout(), &QAbstractTextDocumentLayout::update,
+                     [&](const QRectF &) { ++layouts; });
+    ASSERT_TRUE(loadEwdData(data, paged).ok);
+    EXPECT_EQ(paged.body()->documentMargin(), 0);
+    const int afterReading = layouts;
+    renderer.prepare();
+    EXPECT_EQ(layouts, afterReading);
+
+    EwdDocument plain;
+    ASSERT_TRUE(loadEwdData(data, plain).ok);
+    EXPECT_EQ(plain.body()->documentMargin(), 4);
+}
+
 TEST(EwdFormat, FileWithOnlyHtmlOpens)
 {
     const QByteArray data = zipWith({{QStringLiteral("mimetype"), "application/x-corvalen-ewd"},

@@ -1,6 +1,7 @@
 #include "ewdformat.h"
 
 #include "ewddocument.h"
+#include "pagerenderer.h"
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
@@ -662,7 +663,11 @@ public:
             f.setItalic(font.value(QStringLiteral("italic")).toBool());
             m_doc->setDefaultFont(f);
         }
-        m_doc->setDocumentMargin(std::clamp(finite(object.value(QStringLiteral("margin")).toDouble(4)), 0.0, 1000.0));
+        // A text laid out in pages (on the page renderer's device) takes the renderer's margin, none:
+        // the file's (4 in a file written without the page layout, as the format templates are)
+        // would lay the whole text out twice, now and again when the renderer restores its own.
+        const bool paged = dynamic_cast<const PointsDevice *>(m_doc->documentLayout()->paintDevice());
+        m_doc->setDocumentMargin(paged ? 0.0 : std::clamp(finite(object.value(QStringLiteral("margin")).toDouble(4)), 0.0, 1000.0));
 
         const QTextFormat root = formatAt(object.value(QStringLiteral("root")));
         if (root.isFrameFormat()) {
