@@ -444,6 +444,11 @@ TEST_F(RenderTest, EditsAndScrollingShowWhatAWholeRepaintDraws)
                  shown();
              }
          }},
+        {"zooming while scrolled", [&] {
+             component->DocSetZoom(150);
+             shown();
+             component->DocSetZoom(75);
+         }},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.name);
