@@ -1254,7 +1254,6 @@ void MainWindow::FillPrescriptionComboBox()
         m_prescriptionCombo->addItems(names);
     }
     DbCloseRecordSet(m_recordSet);
-    DbEndListRead(m_connection, 4);
     m_prescriptionCombo->setCurrentIndex(-1);
     m_prescriptionCombo->setEditText(QStringLiteral("常用药物"));
 }
