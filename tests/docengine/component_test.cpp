@@ -1029,7 +1029,8 @@ TEST_F(ComponentTest, InsertedTableShowsThinLinesOnScreenAndInPrintAndEraseRemov
 
 namespace {
 
-// A web page as a browser copies it: about 1 MB of HTML, 3 600 small tables and a 40 KB style sheet.
+// A web page as a browser copies it: about 1 MB of HTML, 3 600 small tables (21 600 cells, more than
+// the reader once took) and a 40 KB style sheet.
 QMimeData *webPage()
 {
     QString style;
@@ -1038,12 +1039,10 @@ QMimeData *webPage()
     QString html = QStringLiteral("<html><head><style>") + style + QStringLiteral("</style></head><body>");
     QString text;
     for (int i = 0; i < 3600; ++i) {
-        html += QStringLiteral("<table class=\"c%1\" style=\"border-collapse: collapse\"><tr><td class=\"item\">检验项目%1</td>"
-                               "<td class=\"value\">结果正常，参考范围内</td></tr></table>"
-                               "<p class=\"c%1 note\"><span style=\"color: #333333\">说明：本项检验于当日上午完成，"
-                               "结果已由检验科复核，如有疑问请与检验科联系。</span></p>").arg(i);
-        text += QStringLiteral("检验项目%1\t结果正常，参考范围内\n说明：本项检验于当日上午完成，结果已由检验科复核，"
-                               "如有疑问请与检验科联系。\n").arg(i);
+        html += QStringLiteral("<table class=\"c%1\"><tr><td>检验项目%1</td><td>结果</td><td>正常</td></tr>"
+                               "<tr><td>参考范围</td><td>3.5-9.5</td><td>10^9/L</td></tr></table>"
+                               "<p class=\"c%1\">说明：本项检验于当日上午完成，结果已复核，如有疑问请与检验科联系。</p>").arg(i);
+        text += QStringLiteral("检验项目%1\t结果\t正常\n参考范围\t3.5-9.5\t10^9/L\n说明：本项检验于当日上午完成，结果已复核，如有疑问请与检验科联系。\n").arg(i);
     }
     html += QStringLiteral("</body></html>");
     auto *mime = new QMimeData;
