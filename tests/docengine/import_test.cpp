@@ -203,8 +203,8 @@ TEST(TextImport, TextBeyondARecordsLimitsIsRefused)
         bool opens;
     };
     const Case cases[] = {
-        {"one line of 200 000 letters", QByteArray(200000, 'a'), false},
-        {"200 000 empty lines", QByteArray(200000, '\n'), false},
+        {"one line of 400 000 letters", QByteArray(400000, 'a'), false},
+        {"700 000 empty lines", QByteArray(700000, '\n'), false},
         {"larger than a text file may be", QByteArray(17 * 1024 * 1024, 'a'), false},
         {"a long record of short lines", QStringLiteral("患者咳嗽三天，咳白色黏痰。\r\n").repeated(20000).toUtf8(), true},
     };

@@ -1,5 +1,6 @@
 #include "pageview.h"
 
+#include "editlimits.h"
 #include "ewddocument.h"
 #include "pagerenderer.h"
 
@@ -19,6 +20,7 @@
 #include <QTextFrame>
 
 #include <cmath>
+#include <functional>
 
 namespace corvalen::doc {
 
@@ -72,8 +74,15 @@ public:
                 return;
             }
         }
-        QWidgetTextControl::insertFromMimeData(source);
+        // Only what keeps the record savable goes in (editlimits.h).
+        QTextCursor c = textCursor();
+        const QString refusal = insertMimeDataChecked(m_doc, c, source);
+        setTextCursor(c);
+        ensureCursorVisible();
+        if (!refusal.isEmpty() && refused)
+            refused(refusal);
     }
+    std::function<void(const QString &)> refused;
 
 private:
     EwdDocument &m_doc;
@@ -99,6 +108,7 @@ PageView::PageView(EwdDocument &doc, PageRenderer &renderer, QWidget *parent)
     for (auto [c, area] : controls) {
         const Area a = area;
         c->setPalette(palette());
+        static_cast<RecordTextControl *>(c)->refused = [this](const QString &message) { Q_EMIT editRefused(message); };
         connect(c, &QWidgetTextControl::updateRequest, this, [this, a](const QRectF &r) { onUpdateRequest(a, r); });
         connect(c, &QWidgetTextControl::visibilityRequest, this,
                 [this, a](const QRectF &r) { onVisibilityRequest(a, r); });
