@@ -14,6 +14,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QScreen>
+#include <QScopeGuard>
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QImage>
@@ -387,6 +388,12 @@ TEST_F(RenderTest, ViewPaintsPagesOnGreyWithGaps)
 // asked) is what a whole repaint draws: nothing stale above, beside or below the change.
 TEST_F(RenderTest, EditsAndScrollingShowWhatAWholeRepaintDraws)
 {
+    // A steady caret: a blinking one turns on or off between the two pictures whenever the blink
+    // falls between them (on a loaded machine often), and the pictures then differ by the caret
+    // alone, which the blink repaints correctly a moment later.
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    const auto restoreFlash = qScopeGuard([flashTime] { QApplication::setCursorFlashTime(flashTime); });
     component->show();
     PageView *view = component->pageView();
     view->setFocus();
