@@ -656,6 +656,7 @@ void MainWindow::OnMainWindowCreated()
     // The program entry sets the run directory before sign-in; only an unset one is derived here.
     if (m_values.runDirectory.isEmpty())
         m_values.runDirectory = QApplication::applicationDirPath();
+    m_document->setDocConverterProfile(QDir(m_values.runDirectory).filePath(QStringLiteral("缓存/转换程序")));
     m_tabs->hide();
     m_statusBar->setPartText(7, LunarDateText(LunarDateFor(QDate::currentDate())));
     // A file that cannot be read must not look like an empty ward or a fresh installation.

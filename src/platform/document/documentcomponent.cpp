@@ -264,6 +264,11 @@ void DocumentComponent::setDocConverter(const QString &program, int timeoutMs)
     d->docImport.timeoutMs = timeoutMs;
 }
 
+void DocumentComponent::setDocConverterProfile(const QString &folder)
+{
+    d->docImport.profileFolder = folder;
+}
+
 void DocumentComponent::DocSaveFile(const QString &path)
 {
     const SaveResult result = saveEwdFile(path, d->doc);
