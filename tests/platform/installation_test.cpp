@@ -634,3 +634,27 @@ TEST(InstalledSetup, AnInstalledCopySetsItselfUpFromTheDataInstalledBesideIt)
     EXPECT_EQ(countRows(QDir(prefix).filePath(QStringLiteral("库.mdb")), {}, QStringLiteral("本机")), 1);
     EXPECT_TRUE(QFileInfo(QDir(prefix).filePath(QStringLiteral("格式模板/病程记录.ewd"))).isFile());
 }
+
+TEST(StartLog, AStartThatNoWindowCanShowIsWrittenToTheRunDirectory)
+{
+    QTemporaryDir programFolder;
+    const QString program = corvalen::test::PlaceProgram(QStringLiteral("corvalen"), programFolder.path());
+    ASSERT_FALSE(program.isEmpty());
+    QProcess process;
+    QProcessEnvironment environment = corvalen::test::ChildEnvironment();
+    // A desktop session whose display has gone.
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":64999"));
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(programFolder.path());
+    process.start(program, {});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_NE(process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, 0);
+    QFile log(QDir(programFolder.path()).filePath(QStringLiteral("corvalen.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("could not connect to display"))) << text.toStdString();
+    EXPECT_EQ(modeOf(log.fileName()), 0600);
+    EXPECT_FALSE(QFileInfo::exists(QDir(programFolder.path()).filePath(RunDirectoryLock::fileName())))
+        << "no lock is taken before the display is there";
+}

@@ -196,8 +196,6 @@ int main(int argc, char **argv)
         return 0;
     }
 
-    // Changing the run directory under a running program would let it write where the change
-    // cannot see it.
     if (line.has(QStringLiteral("set-password")) && !QFileInfo(runDirectory).isDir()) {
         err << "改密码失败：找不到运行目录 " << runDirectory << "。\n";
         return 1;
@@ -206,6 +204,7 @@ int main(int argc, char **argv)
         err << "安装失败：无法建立运行目录" << runDirectory << "。\n";
         return 1;
     }
+    // Files replaced under a running program would be written on by it where the change cannot see.
     corvalen::RunDirectoryLock lock(runDirectory);
     if (lock.tryLock() == corvalen::RunDirectoryLock::Result::InUse) {
         err << corvalen::RunDirectoryInUseMessage(lock) << "\n";
