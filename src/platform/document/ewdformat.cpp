@@ -1935,7 +1935,10 @@ SaveResult saveEwdFile(const QString &path, EwdDocument &doc)
     if (data.isEmpty())
         return {false, limit == EwdLimit::None ? ewdtext::saveFailed : ewdSaveRefusedText(limit)};
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
+    // Records name patients and diagnoses: the ward's account only, also for a file that was
+    // readable by others before this save.
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || file.write(data) != data.size())
         return {false, ewdtext::saveFailed};
     // A full disk can cut the write short while write() and commit() still report success: check
     // what reached the temporary file before it replaces the old one.
