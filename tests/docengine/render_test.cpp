@@ -580,6 +580,8 @@ TEST_F(RenderTest, EnterKeepsTheFormatOfTheTextWhereItWasPressed)
     const Case cases[] = {
         {"end of a paragraph", [&](QTextCursor &c) { c.setBlockFormat(paragraph); c.insertText(QStringLiteral("现病史："), text); }, 1, text, Qt::AlignJustify},
         {"an empty line, twice", [&](QTextCursor &c) { c.setBlockFormat(paragraph); c.setBlockCharFormat(text); c.setCharFormat(text); }, 2, text, Qt::AlignJustify},
+        {"after the faceless space HTML leaves at a paragraph's end",
+         [&](QTextCursor &c) { c.setBlockFormat(paragraph); c.insertText(QStringLiteral("医师签名：　　"), text); c.insertText(QStringLiteral(" "), QTextCharFormat()); }, 1, text, Qt::AlignJustify},
         {"end of a heading", [&](QTextCursor &c) { c.setBlockFormat(headingBlock); c.insertText(QStringLiteral("病程记录"), heading); }, 1, heading, Qt::AlignHCenter},
         {"after a page-number field", [&](QTextCursor &c) { c.setBlockFormat(paragraph); c.insertText(QStringLiteral("第"), text); insertPageNumberField(c); }, 1, text, Qt::AlignJustify},
         {"middle of a paragraph", [&](QTextCursor &c) { c.setBlockFormat(paragraph); c.insertText(QStringLiteral("主诉咳嗽"), text); c.movePosition(QTextCursor::Left, QTextCursor::MoveAnchor, 2); }, 1, text, Qt::AlignJustify},
