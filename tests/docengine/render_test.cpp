@@ -34,6 +34,7 @@
 #include <QTextLayout>
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -579,6 +580,8 @@ TEST_F(RenderTest, EnterKeepsTheFormatOfTheTextWhereItWasPressed)
     const Case cases[] = {
         {"end of a paragraph", [&](QTextCursor &c) { c.setBlockFormat(paragraph); c.insertText(QStringLiteral("现病史："), text); }, 1, text, Qt::AlignJustify},
         {"an empty line, twice", [&](QTextCursor &c) { c.setBlockFormat(paragraph); c.setBlockCharFormat(text); c.setCharFormat(text); }, 2, text, Qt::AlignJustify},
+        {"after the faceless space HTML leaves at a paragraph's end",
+         [&](QTextCursor &c) { c.setBlockFormat(paragraph); c.insertText(QStringLiteral("医师签名：　　"), text); c.insertText(QStringLiteral(" "), QTextCharFormat()); }, 1, text, Qt::AlignJustify},
         {"end of a heading", [&](QTextCursor &c) { c.setBlockFormat(headingBlock); c.insertText(QStringLiteral("病程记录"), heading); }, 1, heading, Qt::AlignHCenter},
         {"after a page-number field", [&](QTextCursor &c) { c.setBlockFormat(paragraph); c.insertText(QStringLiteral("第"), text); insertPageNumberField(c); }, 1, text, Qt::AlignJustify},
         {"middle of a paragraph", [&](QTextCursor &c) { c.setBlockFormat(paragraph); c.insertText(QStringLiteral("主诉咳嗽"), text); c.movePosition(QTextCursor::Left, QTextCursor::MoveAnchor, 2); }, 1, text, Qt::AlignJustify},
@@ -715,6 +718,92 @@ TEST_F(RenderTest, PageHundredsFooterShowsItsNumberWholeInTheFootersFace)
     ASSERT_TRUE(component->printToPdf(reference));
     EXPECT_EQ(fontsOf(pdf), fontsOf(reference));
     EXPECT_FALSE(fontsOf(pdf).isEmpty());
+}
+
+// A table prints every border one line wide, inside as outside: neighbouring cells share the line
+// between them instead of each drawing its own beside the other's.
+TEST_F(RenderTest, TableBordersInsideAreOneLineWideAsOutside)
+{
+    struct Case {
+        const char *name;
+        std::function<void(QTextCursor &)> build;
+    };
+    const Case cases[] = {
+        {"inserted table", [](QTextCursor &c) { c.insertTable(2, 3, standardTableFormat(3)); }},
+        {"table of a template",
+         [](QTextCursor &c) {
+             // As the templates write their tables, with their style sheet's collapsed borders.
+             c.document()->setDefaultStyleSheet(QStringLiteral("table { border-collapse: collapse; }"));
+             c.document()->setHtml(QStringLiteral("<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"4\">"
+                                                  "<tr><td>姓名</td><td>性别</td><td>年龄</td></tr><tr><td></td><td></td><td></td></tr></table>"));
+             makeTableLinesSingle(c.document());
+         }},
+        {"table of a template without its style sheet",
+         [](QTextCursor &c) {
+             c.document()->setDefaultStyleSheet(QString());
+             c.document()->setHtml(QStringLiteral("<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"4\">"
+                                                  "<tr><td>姓名</td><td>性别</td><td>年龄</td></tr><tr><td></td><td></td><td></td></tr></table>"));
+             makeTableLinesSingle(c.document());
+         }},
+        {"table of a converted .doc",
+         [](QTextCursor &c) {
+             const QString cell = QStringLiteral("<td style=\"border: 1px double #808080; padding: 0.02in\"><p>%1</p></td>");
+             c.document()->setHtml(QStringLiteral("<table width=\"100%\" cellpadding=\"2\" cellspacing=\"1\"><tr>") + cell.arg(QStringLiteral("姓名"))
+                                   + cell.arg(QStringLiteral("性别")) + cell.arg(QStringLiteral("年龄")) + QStringLiteral("</tr><tr>")
+                                   + cell.arg(QString()) + cell.arg(QString()) + cell.arg(QString())
+                                   + QStringLiteral("</tr></table>"));
+             makeTableLinesSingle(c.document());
+         }},
+        {"lines drawn on a table without lines",
+         [](QTextCursor &c) {
+             QTextTableFormat none = standardTableFormat(3);
+             none.setBorder(0);
+             none.setBorderStyle(QTextFrameFormat::BorderStyle_None);
+             QTextTable *table = c.insertTable(2, 3, none);
+             QTextCursor all = table->cellAt(0, 0).firstCursorPosition();
+             all.setPosition(table->cellAt(1, 2).lastCursorPosition().position(), QTextCursor::KeepAnchor);
+             drawTableLines(all);
+         }},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        component->DocClear();
+        QTextCursor c(component->body());
+        k.build(c);
+        ASSERT_FALSE(component->document().tables().isEmpty());
+        QTextTable *table = component->document().tables().constFirst();
+        const double scale = 8;
+        const QImage page = renderPage(0, scale);
+        // A line across the empty second row: only the vertical borders are dark.
+        const QRectF cell = component->renderer().bodyToPage(
+            component->body()->documentLayout()->blockBoundingRect(table->cellAt(1, 0).firstCursorPosition().block()));
+        const int y = int(cell.center().y() * scale);
+        // Each line's width, and how many of its pixels are of another shade than its darkest (a
+        // raised or sunken line is two shades side by side, a double one two lines).
+        QList<int> runs, otherShade;
+        int run = 0, darkest = 255;
+        QList<int> shades;
+        for (int x = 0; x < page.width(); ++x) {
+            const int gray = qGray(page.pixel(x, y));
+            if (gray < 200) {
+                ++run;
+                shades.append(gray);
+                darkest = qMin(darkest, gray);
+            } else if (run > 0) {
+                runs.append(run);
+                otherShade.append(int(std::count_if(shades.begin(), shades.end(), [&](int g) { return g > darkest + 40; })));
+                run = 0;
+                darkest = 255;
+                shades.clear();
+            }
+        }
+        const std::string seen = QDebug::toString(runs).toStdString() + QDebug::toString(otherShade).toStdString();
+        ASSERT_EQ(runs.size(), 4) << seen;
+        for (qsizetype i = 0; i < runs.size(); ++i) {
+            EXPECT_LE(runs.at(i), runs.constFirst() + 2) << seen;
+            EXPECT_LE(otherShade.at(i), 2) << seen;
+        }
+    }
 }
 
 } // namespace

@@ -821,4 +821,56 @@ QString normalizeLineBreaks(const QString &text)
     return result;
 }
 
+void makeTableLinesSingle(QTextDocument *text)
+{
+    // HTML's border="1" comes in as raised and sunken lines, two shades side by side, and a
+    // converted .doc as double lines; between two cells each draws its own. A record's table has
+    // one solid line, which neighbouring cells share.
+    auto single = [](int style) {
+        return style == QTextFrameFormat::BorderStyle_Inset || style == QTextFrameFormat::BorderStyle_Outset
+            || style == QTextFrameFormat::BorderStyle_Double || style == QTextFrameFormat::BorderStyle_Groove
+            || style == QTextFrameFormat::BorderStyle_Ridge;
+    };
+    QTextCursor edit(text);
+    edit.beginEditBlock();
+    for (QTextTable *table : tablesIn(text->rootFrame())) {
+        bool cellLines = false;
+        for (int row = 0; row < table->rows(); ++row) {
+            for (int column = 0; column < table->columns(); ++column) {
+                QTextTableCell cell = table->cellAt(row, column);
+                if (!cell.isValid() || cell.row() != row || cell.column() != column)
+                    continue;
+                QTextTableCellFormat cellFormat = cell.format().toTableCellFormat();
+                bool cellChanged = false;
+                for (int property : {int(QTextFormat::TableCellTopBorderStyle), int(QTextFormat::TableCellBottomBorderStyle),
+                                     int(QTextFormat::TableCellLeftBorderStyle), int(QTextFormat::TableCellRightBorderStyle)}) {
+                    if (cellFormat.hasProperty(property) && single(cellFormat.intProperty(property))) {
+                        cellFormat.setProperty(property, int(QTextFrameFormat::BorderStyle_Solid));
+                        cellChanged = true;
+                    }
+                }
+                for (int property : {int(QTextFormat::TableCellTopBorder), int(QTextFormat::TableCellBottomBorder),
+                                     int(QTextFormat::TableCellLeftBorder), int(QTextFormat::TableCellRightBorder)})
+                    cellLines = cellLines || cellFormat.doubleProperty(property) > 0;
+                if (cellChanged)
+                    cell.setFormat(cellFormat);
+            }
+        }
+        QTextTableFormat format = table->format();
+        bool changed = false;
+        if (single(format.borderStyle())) {
+            format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+            changed = true;
+        }
+        if ((format.border() > 0 || cellLines) && !format.borderCollapse()) {
+            format.setBorderCollapse(true);
+            format.setCellSpacing(0);
+            changed = true;
+        }
+        if (changed)
+            table->setFormat(format);
+    }
+    edit.endEditBlock();
+}
+
 } // namespace corvalen::doc

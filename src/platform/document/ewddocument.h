@@ -269,4 +269,10 @@ void insertPicture(QTextCursor &cursor, const QString &name, const QSizeF &sizeP
 /** CR LF, lone CR and LF all become a paragraph break as QTextCursor::insertText makes it. */
 QString normalizeLineBreaks(const QString &text);
 
+/**
+ * Gives every table of the text single solid lines shared by neighbouring cells, in place of the
+ * raised, sunken or double lines that HTML and converted files bring (one edit block).
+ */
+void makeTableLinesSingle(QTextDocument *text);
+
 } // namespace corvalen::doc

@@ -60,6 +60,20 @@ bool insertParagraph(QTextCursor &cursor)
     blockFormat.clearProperty(QTextFormat::BlockTrailingHorizontalRulerWidth);
     blockFormat.clearProperty(QTextFormat::HeadingLevel);
     QTextCharFormat charFormat = cursor.charFormat();
+    // HTML leaves a space of no face after the last text of a paragraph (a template's signature
+    // line ends so): the text's own format is that of the last character that has a face.
+    auto faceless = [](const QTextCharFormat &f) {
+        return !f.hasProperty(QTextFormat::FontFamilies) && !f.hasProperty(QTextFormat::FontFamily)
+            && !f.hasProperty(QTextFormat::FontPointSize) && f.objectType() == QTextFormat::NoObject;
+    };
+    if (!cursor.hasSelection() && faceless(charFormat)) {
+        QTextCursor back(cursor);
+        const QString text = cursor.block().text();
+        while (back.positionInBlock() > 0 && text.at(back.positionInBlock() - 1).isSpace() && faceless(back.charFormat()))
+            back.movePosition(QTextCursor::PreviousCharacter);
+        if (back.positionInBlock() > 0 && back.position() != cursor.position())
+            charFormat = back.charFormat();
+    }
     if (charFormat.isImageFormat() || charFormat.objectType() != QTextFormat::NoObject) {
         // After a picture or a page-number field: the text's format without the object.
         QTextCharFormat text;

@@ -305,6 +305,8 @@ LoadResult loadDocFile(const QString &path, EwdDocument &doc, const DocImportOpt
         part->setUndoRedoEnabled(false);
         if (read && (part == doc.body() || !partHtml->trimmed().isEmpty()))
             read = readHtmlText(part, withOwnPictures(*partHtml));
+        if (read)
+            makeTableLinesSingle(part);
         for (QTextCursor mark = part->find(pageMark); read && !mark.isNull(); mark = part->find(pageMark, mark)) {
             mark.removeSelectedText();
             insertPageNumberField(mark);
