@@ -58,7 +58,7 @@ const LimitCase limitCases[] = {
      [](EwdDocument &doc) {
          doc.body()->setPlainText(QString(QString(60, QChar(0x75c5)) + QLatin1Char('\n')).repeated(280000));
      }},
-    {"tables of 100 000 cells", [](EwdDocument &doc) { QTextCursor(doc.body()).insertTable(400, 250, standardTableFormat(250)); }},
+    {"tables of 30 000 cells", [](EwdDocument &doc) { QTextCursor(doc.body()).insertTable(120, 250, standardTableFormat(250)); }},
     {"tables nested 10 deep",
      [](EwdDocument &doc) {
          QTextCursor c(doc.body());

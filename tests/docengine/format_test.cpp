@@ -971,10 +971,10 @@ TEST(EwdFormat, TextBeyondTheLayoutBudgetIsNotWritten)
          [](QTextDocument *text) { text->setPlainText(QString(400000, QLatin1Char('a'))); }, EwdLimit::Layout},
         {"700 000 paragraphs", [](QTextDocument *text) { text->setPlainText(QString(699999, QLatin1Char('\n'))); },
          EwdLimit::Pages},
-        {"tables of 100 200 cells",
+        {"tables of 30 200 cells",
          [](QTextDocument *text) {
              QTextCursor c(text);
-             c.insertTable(400, 250);
+             c.insertTable(120, 250);
              c.movePosition(QTextCursor::End);
              c.insertTable(1, 200);
          },

@@ -56,7 +56,9 @@ constexpr double MaxLength = 1.0e5;
 constexpr int MaxDepth = 10;
 constexpr int MaxTableRows = 5000;
 constexpr int MaxTableColumns = 256;
-constexpr int MaxTableCells = 100000; // as many as MaxLayoutWork allows
+// Qt's layout of table cells grows faster than their number: one table of 100 000 cells took 17 s,
+// of 20 000 1.2 s. A record of 5 000 pages with a results table every few pages holds about 13 000.
+constexpr int MaxTableCells = 30000;
 // The JSON texts of the three parts. Qt's JSON parser keeps about 25 bytes a value, and a value can
 // be as short as "0,": the values are counted before it runs. A record of 5 000 pages writes about
 // 30 MB and 3 million values in its body.
