@@ -1,4 +1,5 @@
-// Files at the reader's limits open fast, and a photograph costs what its own decoding costs.
+// Files at the reader's limits open in about the time a record of 5 000 pages takes, and a
+// photograph costs what its own decoding costs.
 // Each file is opened as the program opens it, with the page view's layout attached and every page
 // laid out; beside it Qt's engine alone lays out the same content, built without our reader. The
 // photograph (a JPEG of about 1.6 MB) is inserted from its file as 插入图片 does and the record
@@ -55,16 +56,17 @@ struct LimitCase {
     std::function<void(EwdDocument &)> build; // fills an empty document, as Qt's engine alone would
 };
 
-// Each just inside the reader's limits: the worst files it still opens.
+// Each just inside the reader's limits: the worst files it still opens, beside a long stay's record
+// of 5 000 pages that the limits are sized for.
 const LimitCase limitCases[] = {
-    {"unbreakable paragraph of 100 000 letters",
-     [](EwdDocument &doc) { doc.body()->setPlainText(QString(100000, QLatin1Char('a'))); }},
-    {"170 000 empty paragraphs", [](EwdDocument &doc) { doc.body()->setPlainText(QString(169999, QLatin1Char('\n'))); }},
-    {"2.9 million characters in short lines",
+    {"unbreakable paragraph of 340 000 letters",
+     [](EwdDocument &doc) { doc.body()->setPlainText(QString(340000, QLatin1Char('a'))); }},
+    {"650 000 empty paragraphs", [](EwdDocument &doc) { doc.body()->setPlainText(QString(649999, QLatin1Char('\n'))); }},
+    {"16.8 million characters in short lines",
      [](EwdDocument &doc) {
-         doc.body()->setPlainText(QString(QString(60, QChar(0x75c5)) + QLatin1Char('\n')).repeated(37500));
+         doc.body()->setPlainText(QString(QString(60, QChar(0x75c5)) + QLatin1Char('\n')).repeated(280000));
      }},
-    {"table of 12 000 cells", [](EwdDocument &doc) { QTextCursor(doc.body()).insertTable(120, 100, standardTableFormat(100)); }},
+    {"tables of 30 000 cells", [](EwdDocument &doc) { QTextCursor(doc.body()).insertTable(120, 250, standardTableFormat(250)); }},
     {"tables nested 10 deep",
      [](EwdDocument &doc) {
          QTextCursor c(doc.body());
@@ -79,6 +81,39 @@ const LimitCase limitCases[] = {
              doc.addPictureData(name, pngOf(4000, 4000));
              insertPicture(c, name, QSizeF(400, 400));
          }
+     }},
+    {"5 000 pages of progress notes",
+     [](EwdDocument &doc) {
+         QTextCharFormat heading;
+         heading.setFontFamilies({QStringLiteral("仿宋")});
+         heading.setFontPointSize(12);
+         heading.setFontWeight(QFont::Bold);
+         QTextCharFormat text = heading;
+         text.setFontWeight(QFont::Normal);
+         QTextBlockFormat body;
+         body.setTextIndent(24);
+         body.setLineHeight(150, QTextBlockFormat::ProportionalHeight);
+         const QString line = QStringLiteral("患者今日精神好，饮食睡眠可，二便调，查体：生命体征平稳。").repeated(3);
+         QTextCursor c(doc.body());
+         c.beginEditBlock();
+         for (int note = 0; note < 11000; ++note) {
+             if (note > 0)
+                 c.insertBlock(QTextBlockFormat(), heading);
+             c.insertText(QStringLiteral("2024年8月%1日9时　查房记录").arg(note % 28 + 1), heading);
+             for (int i = 0; i < 4; ++i) {
+                 c.insertBlock(body, text);
+                 c.insertText(line, text);
+             }
+             if (note % 10 == 0) {
+                 QTextTable *table = c.insertTable(3, 4, standardTableFormat(4));
+                 for (int cell = 0; cell < 12; ++cell)
+                     table->cellAt(cell / 4, cell % 4).firstCursorPosition().insertText(QStringLiteral("白细胞"));
+                 c.movePosition(QTextCursor::End);
+             }
+             c.insertBlock(body, text);
+             c.insertText(QStringLiteral("医师签名：杨文斌"), text);
+         }
+         c.endEditBlock();
      }},
 };
 
@@ -106,14 +141,16 @@ void BM_OpenAtLimit(benchmark::State &state)
         state.SkipWithError("the writer refused the file");
         return;
     }
+    int pages = 0;
     for (auto _ : state) {
         EwdDocument doc;
         PageRenderer renderer(doc);
         if (!loadEwdData(file, doc).ok)
             state.SkipWithError("the reader refused the file");
         renderer.prepare();
-        benchmark::DoNotOptimize(renderer.pageCount());
+        pages = renderer.pageCount();
     }
+    state.counters["pages"] = pages;
     state.counters["file_kb"] = double(file.size()) / 1024.0;
     state.counters["peak_rss_mb"] = peakRssMb();
 }

@@ -718,6 +718,32 @@ namespace {
 #include "../../fuzz/fuzzinput.inc"
 }
 
+namespace {
+
+// A file read as the scratch reads of 打开, 调用模板 and record creation read it (no page layout)
+// and as the page view reads it (layout attached, every page laid out).
+struct ReadBothWays {
+    explicit ReadBothWays(const QByteArray &data) : renderer(paged)
+    {
+        scratchResult = loadEwdData(data, scratch);
+        pagedResult = loadEwdData(data, paged);
+        renderer.prepare();
+    }
+    /** A scratch read is never laid out: Qt's plain layout has no page width to stop it. */
+    bool scratchLaidOut() const
+    {
+        return scratch.body()->firstBlock().layout()->lineCount() != 0
+            || scratch.body()->lastBlock().layout()->lineCount() != 0;
+    }
+    EwdDocument scratch;
+    EwdDocument paged;
+    PageRenderer renderer;
+    LoadResult scratchResult;
+    LoadResult pagedResult;
+};
+
+} // namespace
+
 // Inputs the fuzzers once broke the reader with: "ewd-…" turned into files as the raw-byte fuzzer
 // does, "….ewd" whole files of the structure-aware one. Each is opened as a scratch read opens a
 // file (no layout, and none made) and as the page view opens it, with its layout attached, and
@@ -736,14 +762,12 @@ TEST(EwdFormat, FuzzCorpusReplays)
         const QByteArray data = name.endsWith(QLatin1String(".ewd"))
             ? input
             : fuzzInputFile(static_cast<unsigned char>(input.at(0)), input.mid(1));
-        EwdDocument scratch;
-        const LoadResult read = loadEwdData(data, scratch);
-        EXPECT_EQ(scratch.body()->lastBlock().layout()->lineCount(), 0);
-        EwdDocument doc;
-        PageRenderer renderer(doc);
-        const LoadResult result = loadEwdData(data, doc);
-        renderer.prepare();
-        EXPECT_EQ(read.error, result.error);
+        ReadBothWays both(data);
+        EXPECT_FALSE(both.scratchLaidOut());
+        EXPECT_EQ(both.scratchResult.error, both.pagedResult.error);
+        EwdDocument &doc = both.paged;
+        PageRenderer &renderer = both.renderer;
+        const LoadResult &result = both.pagedResult;
         ASSERT_GE(renderer.pageCount(), 1);
         EXPECT_LE(renderer.pageCount(), 15000);
         QImage page(60, 85, QImage::Format_ARGB32_Premultiplied);
@@ -947,10 +971,10 @@ TEST(EwdFormat, TextBeyondTheLayoutBudgetIsNotWritten)
          [](QTextDocument *text) { text->setPlainText(QString(400000, QLatin1Char('a'))); }, EwdLimit::Layout},
         {"700 000 paragraphs", [](QTextDocument *text) { text->setPlainText(QString(699999, QLatin1Char('\n'))); },
          EwdLimit::Pages},
-        {"tables of 100 200 cells",
+        {"tables of 30 200 cells",
          [](QTextDocument *text) {
              QTextCursor c(text);
-             c.insertTable(400, 250);
+             c.insertTable(120, 250);
              c.movePosition(QTextCursor::End);
              c.insertTable(1, 200);
          },
@@ -1116,6 +1140,16 @@ const LayoutFamily layoutFamilies[] = {
      },
      [](QByteArray body) { return body.replace(R"(["len",[1,7.25]])", R"(["len",[1,100000]])"); },
      ewdOpenRefusedText(EwdLimit::Pages)},
+    {"a 2000-row table whose first column is 1% wide",
+     [](EwdDocument &doc) {
+         QTextTableFormat format = standardTableFormat(2);
+         format.setColumnWidthConstraints({QTextLength(QTextLength::PercentageLength, 7.25),
+                                           QTextLength(QTextLength::PercentageLength, 92.75)});
+         QTextTable *table = QTextCursor(doc.body()).insertTable(2000, 2, format);
+         for (int row = 0; row < 2000; ++row)
+             table->cellAt(row, 0).firstCursorPosition().insertText(shortLine.repeated(14));
+     },
+     [](QByteArray body) { return body.replace("[2,7.25]", "[2,1]"); }, ewdOpenRefusedText(EwdLimit::Pages)},
     {"a format of 200000 properties",
      [](EwdDocument &doc) {
          QTextCharFormat marked;
@@ -1186,19 +1220,14 @@ TEST_P(LayoutFamilyTest, IsBoundedWithAndWithoutThePageLayout)
     ASSERT_FALSE(data.isEmpty());
     ASSERT_LT(data.size(), 2 * 1024 * 1024);
 
-    EwdDocument scratch;
-    const LoadResult read = loadEwdData(data, scratch);
-    EXPECT_EQ(read.error, family.error);
-    EXPECT_EQ(read.ok, family.error.isEmpty());
-    // A document read apart from the page view is never laid out: Qt's plain layout has no page
-    // width to stop it.
-    EXPECT_EQ(scratch.body()->firstBlock().layout()->lineCount(), 0);
-    EXPECT_EQ(scratch.body()->lastBlock().layout()->lineCount(), 0);
-
-    EwdDocument paged;
-    PageRenderer renderer(paged);
-    const LoadResult shown = loadEwdData(data, paged);
-    renderer.prepare();
+    ReadBothWays both(data);
+    EXPECT_EQ(both.scratchResult.error, family.error);
+    EXPECT_EQ(both.scratchResult.ok, family.error.isEmpty());
+    EXPECT_FALSE(both.scratchLaidOut());
+    const EwdDocument &scratch = both.scratch;
+    EwdDocument &paged = both.paged;
+    PageRenderer &renderer = both.renderer;
+    const LoadResult &shown = both.pagedResult;
     EXPECT_EQ(shown.error, family.error);
     EXPECT_LE(renderer.pageCount(), 15000);
     if (!shown.ok) {

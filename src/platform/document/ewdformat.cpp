@@ -56,7 +56,9 @@ constexpr double MaxLength = 1.0e5;
 constexpr int MaxDepth = 10;
 constexpr int MaxTableRows = 5000;
 constexpr int MaxTableColumns = 256;
-constexpr int MaxTableCells = 100000; // as many as MaxLayoutWork allows
+// Qt's layout of table cells grows faster than their number: one table of 100 000 cells took 17 s,
+// of 20 000 1.2 s. A record of 5 000 pages with a results table every few pages holds about 13 000.
+constexpr int MaxTableCells = 30000;
 // The JSON texts of the three parts. Qt's JSON parser keeps about 25 bytes a value, and a value can
 // be as short as "0,": the values are counted before it runs. A record of 5 000 pages writes about
 // 30 MB and 3 million values in its body.
@@ -98,7 +100,7 @@ constexpr double IndentWidth = 40;   // Qt's indent step, in layout units
 class LayoutBudget {
 public:
     /** setup: the page set-up the texts are laid out in (the body's width and height). */
-    explicit LayoutBudget(const PageSetup &setup = PageSetup())
+    explicit LayoutBudget(const PageSetup &setup = PageSetup()) : m_setup(setup)
     {
         const PageGeometry geometry = PageGeometry::fromSetup(setup);
         m_width = geometry.body.width();
@@ -107,6 +109,7 @@ public:
     }
     double width() const { return m_width; }
     double pageHeight() const { return m_pageHeight; }
+    const PageSetup &setup() const { return m_setup; }
 
     bool addWork(qint64 work, int tables)
     {
@@ -135,6 +138,7 @@ public:
     EwdLimit broken() const { return m_broken; }
 
 private:
+    PageSetup m_setup;
     double m_width = 0;
     double m_pageHeight = 0;
     double m_maxExtent = MaxExtent;
@@ -294,17 +298,37 @@ FrameBox frameBox(const QTextFrameFormat &format, double width)
 }
 
 // A table's column width and the height each row adds beside its cells' content.
+// A column given a narrower width than its share (a percentage or a fixed width) is reckoned at it.
 struct TableBox {
     FrameBox frame;
-    double column;
+    QList<double> columns;
+    double padding;
     double row;
+    /** The room of a cell's content: its columns, less the table's cell padding. */
+    double room(int column, int span) const
+    {
+        double width = 0;
+        for (int c = std::max(0, column); c < column + span && c < columns.size(); ++c)
+            width += columns.at(c);
+        return width - 2 * padding;
+    }
 };
 TableBox tableBox(const QTextTableFormat &format, int columns, double width)
 {
     const FrameBox frame = frameBox(format, width);
     const double spacing = std::max(0.0, format.cellSpacing()), padding = std::max(0.0, format.cellPadding());
-    const double column = (frame.inner - spacing * (columns + 1)) / std::max(1, columns) - 2 * padding;
-    return {frame, column, spacing + 2 * padding + 2 * std::max(0.0, format.border())};
+    const double inner = frame.inner - spacing * (columns + 1);
+    const double share = inner / std::max(1, columns);
+    const QList<QTextLength> constraints = format.columnWidthConstraints();
+    QList<double> widths(std::max(0, columns), share);
+    for (int c = 0; c < columns && c < constraints.size(); ++c) {
+        const QTextLength length = constraints.at(c);
+        if (length.type() == QTextLength::PercentageLength)
+            widths[c] = std::min(share, inner * std::max(0.0, length.rawValue()) / 100);
+        else if (length.type() == QTextLength::FixedLength)
+            widths[c] = std::min(share, std::max(0.0, length.rawValue()));
+    }
+    return {frame, widths, padding, spacing + 2 * padding + 2 * std::max(0.0, format.border())};
 }
 
 // A cell's own padding: its room and the height it adds.
@@ -1116,7 +1140,7 @@ private:
             const QTextFormat cellFormat = formatAt(origin.object.value(QStringLiteral("f")));
             if (cellFormat.isCharFormat())
                 cell.setFormat(cellFormat.toCharFormat());
-            double room = box.column * cell.columnSpan();
+            double room = box.room(cell.column(), cell.columnSpan());
             double height = 0;
             cellPadding(cell.format().toTableCellFormat(), room, height);
             QTextCursor inner = cell.firstCursorPosition();
@@ -1477,7 +1501,7 @@ bool frameWithinLimits(QTextFrame *frame, int depth, int tables, double width, d
             const QTextTableCell cell = table->cellAt(row, column);
             if (!cell.isValid() || cell.row() != row || cell.column() != column)
                 continue;
-            double room = box.column * cell.columnSpan();
+            double room = box.room(cell.column(), cell.columnSpan());
             double height = 0;
             cellPadding(cell.format().toTableCellFormat(), room, height);
             if (!itemsWithinLimits(cell.begin(), depth, tables + 1, room, height, walk))
@@ -1709,7 +1733,7 @@ bool readHtmlText(QTextDocument *target, const QString &html, LayoutBudget &budg
     const QByteArray structure = StructureWriter(&scratch).write();
     QJsonParseError error;
     const QJsonDocument json = QJsonDocument::fromJson(structure, &error);
-    LayoutBudget counted; // the text has been counted once
+    LayoutBudget counted(budget.setup()); // the text has been counted once
     return error.error == QJsonParseError::NoError && StructureReader(target, counted).read(json.object());
 }
 
@@ -1785,7 +1809,8 @@ EwdLimit ewdLimitAfterInsert(const EwdDocument &doc, const QTextCursor &at, cons
     for (QTextFrame *frame : std::as_const(around)) {
         if (auto *table = qobject_cast<QTextTable *>(frame)) {
             const QTextTableCell cell = table->cellAt(at);
-            width = tableBox(table->format(), table->columns(), width).column * std::max(1, cell.columnSpan());
+            width = cell.isValid() ? tableBox(table->format(), table->columns(), width).room(cell.column(), cell.columnSpan())
+                                   : tableBox(table->format(), table->columns(), width).room(0, 1);
             ++tables;
         } else {
             width = frameBox(frame->frameFormat(), width).inner;
