@@ -11,5 +11,9 @@ corvalen_run_dir() {
       echo "请换一个源代码文件夹以外的运行目录（默认 ~/Corvalen）。" >&2
       return 1 ;;
   esac
+  if [ "$dir" = / ] || [ "$dir" = "$(realpath -m -- "$HOME")" ]; then
+    echo "运行目录不能是 $dir 本身：请给一个只放本程序的文件夹（默认 ~/Corvalen）。" >&2
+    return 1
+  fi
   printf '%s\n' "$dir"
 }

@@ -486,8 +486,10 @@ bool BackupRunDirectory(const QString &runDirectory, const QString &target, QStr
     const QString settingsFile = QDir(runDirectory).filePath(Settings::fileName());
     if (QFileInfo::exists(settingsFile)) {
         const QString copy = QDir(staging).filePath(Settings::fileName());
-        if (!QFile::copy(settingsFile, copy))
-            return fail(error, QStringLiteral("无法复制%1。").arg(Settings::fileName())) || abandon();
+        if (!QFile::copy(settingsFile, copy)) {
+            fail(error, QStringLiteral("无法复制%1。").arg(Settings::fileName()));
+            return abandon();
+        }
         QFile::setPermissions(copy, kOwnerFile);
     }
     for (const char *name : kFolders) {
@@ -495,8 +497,10 @@ bool BackupRunDirectory(const QString &runDirectory, const QString &target, QStr
         if (QFileInfo(from).isDir() && !copyFolder(from, QDir(staging).filePath(QString::fromUtf8(name)), error))
             return abandon();
     }
-    if (!QDir().rename(staging, folder))
-        return fail(error, QStringLiteral("无法把备份改名为%1。").arg(folder)) || abandon();
+    if (!QDir().rename(staging, folder)) {
+        fail(error, QStringLiteral("无法把备份改名为%1。").arg(folder));
+        return abandon();
+    }
     return true;
 }
 

@@ -19,9 +19,11 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QStringList>
 #include <QTranslator>
 
 #include <cstdio>
+#include <utility>
 #include <sys/stat.h>
 
 namespace corvalen {
@@ -82,16 +84,29 @@ const char *const kHelp =
 // The log is written from Qt's message handler, which has no context pointer of its own.
 QString g_startLogDirectory;
 bool g_startCompleted = false;
+QStringList g_startWarnings;
 QtMessageHandler g_previousHandler = nullptr;
 
-/** Until the display is set up, every warning may explain a failed start; later only errors. */
+/**
+ * Errors always go to the start log. The warnings given while the display is being set up are kept
+ * and written only when the start then fails (a fatal error): they name its cause, and a start that
+ * succeeds leaves the log alone.
+ */
 void LogToRunDirectory(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (g_previousHandler)
         g_previousHandler(type, context, message);
-    const bool logged = type == QtCriticalMsg || type == QtFatalMsg || (type == QtWarningMsg && !g_startCompleted);
-    if (logged && !g_startLogDirectory.isEmpty())
-        AppendToStartLog(g_startLogDirectory, message);
+    if (g_startLogDirectory.isEmpty())
+        return;
+    if (type == QtWarningMsg && !g_startCompleted) {
+        g_startWarnings << message;
+        return;
+    }
+    if (type != QtCriticalMsg && type != QtFatalMsg)
+        return;
+    for (const QString &warning : std::exchange(g_startWarnings, {}))
+        AppendToStartLog(g_startLogDirectory, warning);
+    AppendToStartLog(g_startLogDirectory, message);
 }
 
 /** The folder of the program file, known before the application object exists. */
@@ -161,8 +176,9 @@ int ProgramEntry(int argc, char **argv)
     g_previousHandler = qInstallMessageHandler(&LogToRunDirectory);
 
     QApplication app(argc, argv);
-    // The display is there: the warnings of its set-up explained a failed start, later ones are noise.
+    // The display is there: the warnings of its set-up explained nothing, later ones are noise.
     g_startCompleted = true;
+    g_startWarnings.clear();
     QApplication::setApplicationName(QStringLiteral("Corvalen"));
     QApplication::setApplicationVersion(ProgramVersion());
     QApplication::setDesktopFileName(QStringLiteral("corvalen"));

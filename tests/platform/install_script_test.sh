@@ -79,4 +79,7 @@ check "a run directory inside the checkout is refused" \
   bash -c '! bash "$1/scripts/install.sh" "$1/build/data" 2>/dev/null' _ "$clone"
 check "and not made" test ! -e "$clone/build/data"
 
+check "the home folder itself is no run directory" \
+  bash -c '! bash "$1/scripts/install.sh" "$HOME" 2>/dev/null' _ "$clone"
+
 [ "$failures" -eq 0 ]

@@ -658,3 +658,27 @@ TEST(StartLog, AStartThatNoWindowCanShowIsWrittenToTheRunDirectory)
     EXPECT_FALSE(QFileInfo::exists(QDir(programFolder.path()).filePath(RunDirectoryLock::fileName())))
         << "no lock is taken before the display is there";
 }
+
+TEST(StartLog, AStartThatSucceedsWritesNothingThoughQtWarnedOnTheWay)
+{
+    TestRunDir run;
+    ASSERT_TRUE(run.install()) << run.installError().toStdString();
+    const QString program = corvalen::test::PlaceProgram(QStringLiteral("corvalen"), run.path());
+    ASSERT_FALSE(program.isEmpty());
+    QProcess process;
+    QProcessEnvironment environment = corvalen::test::ChildEnvironment();
+    // Qt warns that it makes a runtime folder of its own; the start goes on.
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    process.setProcessEnvironment(environment);
+    process.start(program, {});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    QElapsedTimer clock;
+    clock.start();
+    while (QFileInfo(run.file(RunDirectoryLock::fileName())).size() == 0 && clock.elapsed() < 60000
+           && process.state() == QProcess::Running)
+        QThread::msleep(20);
+    EXPECT_GT(QFileInfo(run.file(RunDirectoryLock::fileName())).size(), 0);
+    process.kill();
+    process.waitForFinished(10000);
+    EXPECT_FALSE(QFileInfo::exists(run.file(QStringLiteral("corvalen.log"))));
+}
