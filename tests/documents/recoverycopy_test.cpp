@@ -70,6 +70,17 @@ protected:
         cursor.insertText(kStored + kTyped);
     }
 
+    /** The typed document written as the record's copy while the process has `umaskValue`. */
+    RecoveryWrite writeTypedCopy(mode_t umaskValue) const
+    {
+        const mode_t umaskBefore = ::umask(umaskValue);
+        doc::EwdDocument document;
+        typeInto(document);
+        const RecoveryWrite written = WriteRecoveryCopy(record, document);
+        ::umask(umaskBefore);
+        return written;
+    }
+
     test::TestRunDir run;
     QString record;
 };
@@ -91,13 +102,8 @@ TEST_F(RecoveryCopyTest, WritingLeavesTheRecordAsItWasAndTheCopyPrivate)
     old.write("older");
     old.close();
     ::chmod(QFile::encodeName(old.fileName()).constData(), 0644);
-    const mode_t umaskBefore = ::umask(022);
 
-    doc::EwdDocument document;
-    typeInto(document);
-    const RecoveryWrite written = WriteRecoveryCopy(record, document);
-    ::umask(umaskBefore);
-
+    const RecoveryWrite written = writeTypedCopy(022);
     ASSERT_TRUE(written) << S(written.error);
     EXPECT_EQ(bytes(record), before);
     EXPECT_EQ(text(RecoveryCopyPath(record)), kStored + kTyped);
@@ -108,11 +114,7 @@ TEST_F(RecoveryCopyTest, WritingLeavesTheRecordAsItWasAndTheCopyPrivate)
 
 TEST_F(RecoveryCopyTest, NewCopyIsPrivateWhateverTheUmask)
 {
-    const mode_t umaskBefore = ::umask(0);
-    doc::EwdDocument document;
-    typeInto(document);
-    const RecoveryWrite written = WriteRecoveryCopy(record, document);
-    ::umask(umaskBefore);
+    const RecoveryWrite written = writeTypedCopy(0);
     ASSERT_TRUE(written) << S(written.error);
     EXPECT_EQ(mode(RecoveryCopyPath(record)), 0600u);
 }

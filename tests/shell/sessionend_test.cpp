@@ -9,10 +9,13 @@
 #include "recordtabs.h"
 #include "recoverycopy.h"
 
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QPushButton>
+#include <QTimer>
+#include <QtGui/private/qguiapplication_p.h>
 
 #include <csignal>
 #include <sys/stat.h>
@@ -185,6 +188,31 @@ const EndCase kEndCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Ends, SessionEndCaseTest, ::testing::ValuesIn(kEndCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SessionEndTest, SessionManagerRequestWritesTheCopyAndTheProgramGoesOn)
+{
+    nextStart();
+    selectInHospital(QStringLiteral("王五"));
+    window->documentComponent()->DocInsertText(kTyped);
+    const QByteArray before = bytes(admission());
+
+    // What the platform does when the session manager asks the program to save its data.
+    static_cast<QGuiApplicationPrivate *>(QObjectPrivate::get(qApp))->commitData();
+
+    EXPECT_EQ(bytes(admission()), before);
+    ASSERT_TRUE(RecoveryCopyExists(admission()));
+    EXPECT_TRUE(copyText(admission()).contains(kTyped));
+    // The session manager decides the end (the log-out may still be cancelled): nothing ended.
+    QEventLoop loop;
+    QTimer::singleShot(10, &loop, [&loop] { loop.exit(7); });
+    EXPECT_EQ(loop.exec(), 7);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->documentComponent()->isModified());
+    EXPECT_TRUE(prompter.calls.isEmpty());
+    // Saved after all: the copy has served.
+    action(QStringLiteral("OnMenuSave"))->trigger();
+    EXPECT_FALSE(RecoveryCopyExists(admission()));
+}
 
 TEST_F(SessionEndTest, UnmodifiedRecordEndsWithoutACopy)
 {
