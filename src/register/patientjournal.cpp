@@ -256,35 +256,30 @@ JournalSettlement SettlePatientJournal(const QString &runDirectory, const QStrin
         }
         break;
     }
-    case PatientJournal::Kind::Registration: {
-        const RowState registered = PatientRowState(connection, journal->newName, journal->newNumber);
-        if (registered == RowState::Unreadable)
-            return unreadable();
-        if (registered == RowState::Absent) {
-            const QString created = InLibrary(runDirectory, journal->createdFile);
-            if (!created.isEmpty() && QFileInfo::exists(created) && !QFile::remove(created))
-                stuck << journal->createdFile;
-            if (stuck.isEmpty())
-                result.report = QStringLiteral("上次登记病人“%1”（住院号%2）时程序意外中止，病人没有登记。请重新登记。")
-                                    .arg(journal->newName)
-                                    .arg(journal->newNumber);
-        }
-        break;
-    }
+    case PatientJournal::Kind::Registration:
     case PatientJournal::Kind::Deletion: {
-        const RowState kept = PatientRowState(connection, journal->oldName, journal->oldNumber);
-        if (kept == RowState::Unreadable)
+        // Both remove files that belong with no row: the admission record of a registration whose
+        // row was never stored, the records of a patient whose row is gone.
+        const bool registration = journal->kind == PatientJournal::Kind::Registration;
+        const QString name = registration ? journal->newName : journal->oldName;
+        const int number = registration ? journal->newNumber : journal->oldNumber;
+        const RowState row = PatientRowState(connection, name, number);
+        if (row == RowState::Unreadable)
             return unreadable();
-        if (kept == RowState::Absent) {
-            for (const QString &name : journal->removedFiles) {
-                const QString path = InLibrary(runDirectory, name);
-                if (!path.isEmpty() && QFileInfo::exists(path) && !QFile::remove(path))
-                    stuck << name;
-            }
-            if (stuck.isEmpty())
-                result.report = QStringLiteral("上次删除病人“%1”时程序意外中止。病人已删除，其余病历文件现已删除。")
-                                    .arg(journal->oldName);
+        if (row == RowState::Present)
+            break;
+        for (const QString &file : registration ? QStringList{journal->createdFile} : journal->removedFiles) {
+            const QString path = InLibrary(runDirectory, file);
+            if (!path.isEmpty() && QFileInfo::exists(path) && !QFile::remove(path))
+                stuck << file;
         }
+        if (stuck.isEmpty())
+            result.report = registration
+                                ? QStringLiteral("上次登记病人“%1”（住院号%2）时程序意外中止，病人没有登记。请重新登记。")
+                                      .arg(name)
+                                      .arg(number)
+                                : QStringLiteral("上次删除病人“%1”时程序意外中止。病人已删除，其余病历文件现已删除。")
+                                      .arg(name);
         break;
     }
     }

@@ -4,6 +4,9 @@
  * process with SIGKILL just before the call numbered CORVALEN_KILL_AT, so that call and every
  * later one never happen. Writes to pipes, terminals and event descriptors are not file calls and
  * are not counted, so that the numbering is the same from run to run.
+ *
+ * For trying a kill on the installed program by hand, CORVALEN_KILL_AFTER_EWD_RENAMES=N kills it
+ * right after its N-th rename onto a .ewd file, armed or not.
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -11,6 +14,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/uio.h>
@@ -44,6 +48,17 @@ static void fileCall(void)
         raise(SIGKILL);
 }
 
+static void afterRename(const char *to, int result)
+{
+    static long renames = 0;
+    const char *after = getenv("CORVALEN_KILL_AFTER_EWD_RENAMES");
+    const size_t length = strlen(to);
+    if (!after || result != 0 || length < 4 || strcmp(to + length - 4, ".ewd") != 0)
+        return;
+    if (++renames == atol(after))
+        raise(SIGKILL);
+}
+
 static int isFile(int fd)
 {
     struct stat st;
@@ -57,21 +72,27 @@ int rename(const char *from, const char *to)
 {
     REAL(rename);
     fileCall();
-    return real(from, to);
+    const int result = real(from, to);
+    afterRename(to, result);
+    return result;
 }
 
 int renameat(int fromDir, const char *from, int toDir, const char *to)
 {
     REAL(renameat);
     fileCall();
-    return real(fromDir, from, toDir, to);
+    const int result = real(fromDir, from, toDir, to);
+    afterRename(to, result);
+    return result;
 }
 
 int renameat2(int fromDir, const char *from, int toDir, const char *to, unsigned int flags)
 {
     REAL(renameat2);
     fileCall();
-    return real(fromDir, from, toDir, to, flags);
+    const int result = real(fromDir, from, toDir, to, flags);
+    afterRename(to, result);
+    return result;
 }
 
 int link(const char *from, const char *to)
