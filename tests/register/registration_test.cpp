@@ -569,6 +569,24 @@ TEST_F(RegistrationTest, RowThatCannotBeStoredTakesItsAdmissionRecordWithIt)
     EXPECT_FALSE(QFile::exists(run.file(QStringLiteral("病人改动日志.json"))));
 }
 
+TEST_F(RegistrationTest, RecordLibraryThatCannotBeWrittenSaysTheRecordWasNotCreated)
+{
+    open();
+    type(QStringLiteral("43"));
+    corvalen::test::ReadOnlyDirectory readOnly(run.file(QStringLiteral("病历库")));
+    if (!readOnly.isReadOnly())
+        GTEST_SKIP() << "no way to make the record library read-only here";
+    press();
+    ASSERT_EQ(prompter.messages().size(), 1);
+    const QString text = prompter.messages()[0];
+    // No old file was there to be left unchanged: the message speaks of a record not created.
+    EXPECT_TRUE(text.startsWith(QStringLiteral("病人登记成功，但住院病历“李四43住院病历.ewd”没有建立：\r\n"))) << S(text);
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\r\n排除原因后，请选中该病人，用“添加”→“住院病历”建立。"))) << S(text);
+    EXPECT_FALSE(text.contains(QStringLiteral("原文件"))) << S(text);
+    EXPECT_EQ(stored().size(), 1);
+    EXPECT_EQ(window->result(), QDialog::Accepted);
+}
+
 TEST_F(RegistrationTest, MissingTemplateStillRegistersAndSaysTheRecordIsMissing)
 {
     ASSERT_TRUE(QFile::remove(run.file(QStringLiteral("格式模板/女西医住院病历.ewd"))));
