@@ -6,6 +6,7 @@
 #include "platform/installation.h"
 #include "mainwindow.h"
 #include "mainwindowcommands.h"
+#include "patientjournal.h"
 #include "programvalues.h"
 #include "prompter.h"
 #include "settings.h"
@@ -220,6 +221,8 @@ int ProgramEntry(int argc, char **argv)
     // A file that does not open is named once, so a wrong database password does not pass for
     // forgotten user passwords.
     login.reportDatabasesThatDoNotOpen();
+    // What a kill cut short is finished or undone before anybody works with the register.
+    FinishInterruptedChanges(values, &login);
     // Ends when the last window is closed: "取  消" in the login window, or the main window.
     return QApplication::exec();
 }
