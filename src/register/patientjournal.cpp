@@ -312,9 +312,10 @@ QStringList RemoveLeftoverSaveFiles(const QString &runDirectory, const QDateTime
     const auto old = [&](const QDir &dir, const QString &name) {
         return QFileInfo(dir.filePath(name)).lastModified() < writtenBefore;
     };
-    // QSaveFile writes <name>.XXXXXX beside the file and renames it over the file at the end.
-    static const QRegularExpression leftover(QStringLiteral("^.+\\.ewd\\.[A-Za-z0-9]{6}$"),
-                                             QRegularExpression::CaseInsensitiveOption);
+    // QSaveFile writes <name>.XXXXXX (six random letters and digits) beside the file, a record or
+    // its session-end copy <name>.恢复, and renames it over the file at the end. The folders are
+    // the program's own: nothing else there is named so.
+    static const QRegularExpression leftover(QStringLiteral("^.+\\.ewd(\\.恢复)?\\.[A-Za-z0-9]{6}$"));
     QStringList removed;
     const QDir run(runDirectory);
     for (const char16_t *folder : {u"病历库", u"格式模板", u"模板库", u"病历模板"}) {

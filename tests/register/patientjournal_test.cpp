@@ -47,13 +47,14 @@ TEST_F(PatientJournalTest, LeftoversOfInterruptedSavesGoAndNothingElse)
     const QString library = run.file(QStringLiteral("病历库"));
     const QStringList names = {QStringLiteral("张三1001住院病历.ewd.aB3xYz"), QStringLiteral("张三1001住院病历.ewd"),
                                QStringLiteral("张三1001住院病历.ewd.young1"), QStringLiteral("说明.txt.aB3xYz"),
-                               QStringLiteral("张三1001住院病历.ewd.toolong7")};
+                               QStringLiteral("张三1001住院病历.ewd.toolong7"), QStringLiteral("张三1001住院病历.ewd.bak"),
+                               QStringLiteral("张三1001住院病历.ewd.恢复.Zx81Qa"), QStringLiteral("张三1001住院病历.ewd.恢复")};
     for (const QString &name : names) {
         QFile file(QDir(library).filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("x");
     }
-    for (const QString &name : {names[0], names[1], names[3], names[4]})
+    for (const QString &name : {names[0], names[1], names[3], names[4], names[5], names[6], names[7]})
         age(QDir(library).filePath(name), 120);
     QFile template_(run.file(QStringLiteral("格式模板/男中医住院病历.ewd.Q1w2E3")));
     ASSERT_TRUE(template_.open(QIODevice::WriteOnly));
@@ -63,7 +64,7 @@ TEST_F(PatientJournalTest, LeftoversOfInterruptedSavesGoAndNothingElse)
     FinishInterruptedChanges(values, nullptr);
     QStringList kept = libraryFiles();
     kept.sort();
-    QStringList expected{names[1], names[2], names[3], names[4]};
+    QStringList expected{names[1], names[2], names[3], names[4], names[5], names[7]};
     expected.sort();
     EXPECT_EQ(kept, expected);
     EXPECT_FALSE(template_.exists());
