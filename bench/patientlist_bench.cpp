@@ -39,7 +39,9 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 using namespace corvalen;
 
@@ -104,7 +106,7 @@ struct Ward {
             return;
         }
 
-        // 40 record files for each of the two in-hospital patients.
+        // 40 record files for 王芳 and 39 for 赵敏 (no 机动2), so that every choice changes the tabs.
         QStringList keys = {"住院病历", "病程记录", "手术记录", "术后病程", "急危重病例讨论", "死亡病例讨论",
                             "死亡记录", "出院记录", "首页", "出院证明", "机动1", "机动2"};
         for (int n = 2; n <= 15; ++n)
@@ -115,7 +117,8 @@ struct Ward {
             cursor.insertText(QStringLiteral("患者于入院前三天无明显诱因出现腰痛，伴左下肢放射痛。\n"));
         for (const QString &name : {QStringLiteral("王芳500"), QStringLiteral("赵敏501")})
             for (const QString &key : keys)
-                if (!doc::saveEwdFile(QDir(dir.path()).filePath(QStringLiteral("病历库/") + name + key
+                if (!(name.startsWith(QStringLiteral("赵敏")) && key == QStringLiteral("机动2"))
+                    && !doc::saveEwdFile(QDir(dir.path()).filePath(QStringLiteral("病历库/") + name + key
                                                                  + QStringLiteral(".ewd")),
                                       document))
                     return;
@@ -158,25 +161,33 @@ struct WindowSetup {
      */
     static bool WaitForPaint(QWidget *area, const std::function<bool()> &done)
     {
+        return WaitForPaint(std::vector<QWidget *>{area}, done);
+    }
+    /** The same for several areas, each of which must have been painted. */
+    static bool WaitForPaint(const std::vector<QWidget *> &areas, const std::function<bool()> &done)
+    {
         struct PaintSeen : QObject {
-            QWidget *area = nullptr;
-            bool painted = false;
+            std::vector<QWidget *> areas;
+            std::vector<bool> painted;
             bool eventFilter(QObject *watched, QEvent *event) override
             {
-                if (event->type() == QEvent::Paint && watched->isWidgetType()
-                    && (watched == area || area->isAncestorOf(static_cast<QWidget *>(watched))))
-                    painted = true;
+                if (event->type() == QEvent::Paint && watched->isWidgetType())
+                    for (std::size_t i = 0; i < areas.size(); ++i)
+                        if (watched == areas[i] || areas[i]->isAncestorOf(static_cast<QWidget *>(watched)))
+                            painted[i] = true;
                 return false;
             }
+            bool all() const { return std::all_of(painted.begin(), painted.end(), [](bool p) { return p; }); }
         } seen;
-        seen.area = area;
+        seen.areas = areas;
+        seen.painted.assign(areas.size(), false);
         qApp->installEventFilter(&seen);
         QElapsedTimer clock;
         clock.start();
-        while (!(seen.painted && done()) && clock.elapsed() < 120000)
+        while (!(seen.all() && done()) && clock.elapsed() < 120000)
             QApplication::processEvents(QEventLoop::AllEvents, 5);
         qApp->removeEventFilter(&seen);
-        return seen.painted && done();
+        return seen.all() && done();
     }
 };
 
@@ -340,9 +351,8 @@ void BM_SelectPatientWith40Records(benchmark::State &state)
     for (auto _ : state) {
         tree->setCurrentIndex(model->index(row, 0)); // runs the selection handler
         // Both the tab row and the document must have been painted for the choice to be seen.
-        bool tabsPainted = WindowSetup::WaitForPaint(tabs, [&] { return tabs->property("count").toInt() == 40; });
-        bool documentPainted = tabsPainted && WindowSetup::WaitForPaint(document, [] { return true; });
-        if (!documentPainted) {
+        const int expected = row == 0 ? 40 : 39;
+        if (!WindowSetup::WaitForPaint({tabs, document}, [&] { return tabs->property("count").toInt() == expected; })) {
             state.SkipWithError("the choice was not painted");
             break;
         }
