@@ -325,6 +325,7 @@ bool buildTemplate(const QString &htmlPath, doc::EwdDocument &document, QString 
     const auto load = [&](QTextDocument *text, const QString &source) {
         text->setDefaultStyleSheet(styleSheet);
         text->setHtml(source);
+        doc::makeTableLinesSingle(text);
     };
     load(document.body(), html);
     if (!headerHtml.trimmed().isEmpty())

@@ -1,5 +1,6 @@
 #include "patientdeletion.h"
 
+#include "patientjournal.h"
 #include "patientselection.h"
 #include "prompter.h"
 #include "settings.h"
@@ -86,15 +87,47 @@ void DeleteSelectedRow(PatientCommandContext &context, const PatientDeletionHook
         return;
     }
 
-    // The row goes first: documents are only removed once nothing lists the patient any more.
+    // The row goes first: documents are only removed once nothing lists the patient any more. The
+    // journal names them before, so that a kill between the two still takes them all.
+    const PatientChangeLock lock(values.runDirectory);
+    if (!lock.isLocked()) {
+        DbCloseRecordSet(set);
+        tell(lock.refusal());
+        return;
+    }
+    if (const QString unsettled = SettleBeforeChange(values.runDirectory, password); !unsettled.isEmpty()) {
+        DbCloseRecordSet(set);
+        tell(unsettled);
+        return;
+    }
+    PatientJournal journal;
+    journal.kind = PatientJournal::Kind::Deletion;
+    journal.oldName = name;
+    journal.oldNumber = number;
+    if (hooks.recordKeys) {
+        for (const QString &key : hooks.recordKeys(values.runDirectory, name, number)) {
+            const QString path = hooks.recordFileName(values.runDirectory, name, number, key);
+            if (!path.isEmpty())
+                journal.removedFiles << QFileInfo(path).fileName();
+        }
+    }
+    if (QString error; !WritePatientJournal(values.runDirectory, journal, &error)) {
+        DbCloseRecordSet(set);
+        tell(error + QStringLiteral("\r\n病人未删除。"));
+        return;
+    }
     const bool deleted = DbDeleteCurrent(set) == 1;
     DbCloseRecordSet(set);
     if (!deleted) {
-        tell(QStringLiteral("病人删除失败"));
+        RemovePatientJournal(values.runDirectory);
+        const QString cause = DbFailureMessage(connection);
+        tell(cause.isEmpty() ? QStringLiteral("病人删除失败") : QStringLiteral("病人删除失败\r\n") + cause);
         return;
     }
     const QStringList kept = DeletePatientRecordFiles(hooks.recordFileName, hooks.recordKeys, values.runDirectory,
                                                       name, number);
+    // Files that would not go are named to the doctor; they hide nobody's records.
+    RemovePatientJournal(values.runDirectory);
     if (kept.isEmpty())
         tell(QStringLiteral("病人删除成功"));
     else

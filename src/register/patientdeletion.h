@@ -17,7 +17,9 @@ namespace corvalen {
  * leaves the shown state's table, and then every record file of the patient leaves the record
  * library, numbered copies and spare types included, so that no later patient of the same name and
  * number inherits any of them. The row goes first, so a deletion that fails leaves every document
- * in place; a file that cannot be removed once the row is gone is named to the doctor.
+ * in place; a file that cannot be removed once the row is gone is named to the doctor. The files
+ * are named in the journal (patientjournal.h) before the row goes, so a kill between the two steps
+ * is finished at the next start.
  */
 
 /** "你确定要删除患者<姓名>病历吗？…": the confirmation's text. */

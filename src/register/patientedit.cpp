@@ -1,6 +1,7 @@
 #include "patientedit.h"
 
 #include "datetext.h"
+#include "patientjournal.h"
 #include "patientregisterwindow.h"
 
 #include <QComboBox>
@@ -37,6 +38,32 @@ QString RefusedNameMessage(const PatientFieldInput &input)
         return refusal(QStringLiteral("姓名"));
     if (HasControlCharacter(input.doctor))
         return refusal(QStringLiteral("主管医生"));
+    return {};
+}
+
+QString PatientFieldsProblem(const PatientFieldInput &input)
+{
+    const QString refused = RefusedNameMessage(input);
+    if (!refused.isEmpty())
+        return refused;
+    if (!IsRecordFileNamePart(input.name))
+        return QStringLiteral("姓名不能含有“/”或“\\”，也不能是“.”或“..”：它是病历文件名的一部分。");
+    const auto wholeNumber = [](const QString &field, const QString &text, int minimum) -> QString {
+        if (WholeNumber(text, minimum))
+            return {};
+        const QString what = minimum > 0 ? QStringLiteral("大于0的整数") : QStringLiteral("不小于0的整数");
+        if (text.trimmed().isEmpty())
+            return field + QStringLiteral("没有填写：须填") + what + QStringLiteral("。");
+        return field + QStringLiteral("“") + text + QStringLiteral("”不对：须填") + what + QStringLiteral("。");
+    };
+    for (const QString &problem : {wholeNumber(QStringLiteral("住院号"), input.numberText, 1),
+                                   wholeNumber(QStringLiteral("年龄"), input.ageText, 0),
+                                   wholeNumber(QStringLiteral("床号"), input.bedText, 0)}) {
+        if (!problem.isEmpty())
+            return problem;
+    }
+    if (!input.admission.isValid())
+        return QStringLiteral("入院日期不是有效的日期和时间。");
     return {};
 }
 
@@ -166,13 +193,22 @@ std::vector<RecordFileMove> PlanRecordFileMoves(const RecordFileRule &rule, cons
 
 namespace {
 
-/** Gives the files moved so far their old names back, last first. */
-void UndoMoves(const std::vector<RecordFileMove> &moves, std::size_t done)
+/** Gives the files moved so far their old names back, last first; false when one would not move. */
+bool UndoMoves(const std::vector<RecordFileMove> &moves, std::size_t done)
 {
+    bool undone = true;
     while (done > 0) {
         --done;
-        QFile::rename(moves[done].to, moves[done].from);
+        undone = QFile::rename(moves[done].to, moves[done].from) && undone;
     }
+    return undone;
+}
+
+/** An undo that went through leaves nothing to settle; one that did not keeps the journal for it. */
+void EndJournal(const QString &runDirectory, bool settled)
+{
+    if (settled)
+        RemovePatientJournal(runDirectory);
 }
 
 } // namespace
@@ -223,12 +259,29 @@ PatientEditOutcome EditPatient(DbConnection &connection, RecordSet &set, const Q
     DbTransaction transaction(connection);
     if (!transaction.isActive()) {
         DbCloseRecordSet(set);
-        return {PatientEditResult::WriteFailed, {}};
+        return {PatientEditResult::WriteFailed, DbFailureMessage(connection)};
+    }
+    // The files move before the row is stored, and a kill can come between any two steps: the
+    // journal says what is meant, so that the next start makes files and row agree again.
+    if (!moves.empty()) {
+        PatientJournal journal;
+        journal.kind = PatientJournal::Kind::Edit;
+        journal.oldName = oldName;
+        journal.oldNumber = oldNumber;
+        journal.newName = fields.name;
+        journal.newNumber = fields.inpatientNumber;
+        for (const RecordFileMove &move : moves)
+            journal.moves.emplace_back(QFileInfo(move.from).fileName(), QFileInfo(move.to).fileName());
+        QString error;
+        if (!WritePatientJournal(runDirectory, journal, &error)) {
+            DbCloseRecordSet(set);
+            return {PatientEditResult::JournalFailed, error};
+        }
     }
     std::size_t done = 0;
     for (; done < moves.size(); ++done) {
         if (!QFile::rename(moves[done].from, moves[done].to)) {
-            UndoMoves(moves, done);
+            EndJournal(runDirectory, UndoMoves(moves, done));
             DbCloseRecordSet(set);
             return {PatientEditResult::RenameFailed, QFileInfo(moves[done].from).fileName()};
         }
@@ -237,9 +290,10 @@ PatientEditOutcome EditPatient(DbConnection &connection, RecordSet &set, const Q
     // The record set forgets a rolled-back row with it.
     DbCloseRecordSet(set);
     if (!written) {
-        UndoMoves(moves, done);
-        return {PatientEditResult::WriteFailed, {}};
+        EndJournal(runDirectory, UndoMoves(moves, done));
+        return {PatientEditResult::WriteFailed, DbFailureMessage(connection)};
     }
+    EndJournal(runDirectory, true);
     return {PatientEditResult::Edited, {}};
 }
 
@@ -249,9 +303,16 @@ QString PatientEditMessage(const PatientEditOutcome &outcome)
     case PatientEditResult::Edited:
         return QStringLiteral("病人信息修改成功");
     case PatientEditResult::InvalidFields:
-        return QStringLiteral("病人信息修改失败\r\n请正确填写一般信息。");
+        return QStringLiteral("病人信息修改失败\r\n请正确填写一般信息。")
+               + (outcome.detail.isEmpty() ? QString() : QStringLiteral("\r\n") + outcome.detail);
     case PatientEditResult::WriteFailed:
-        return QStringLiteral("数据库无法写入，病人信息未修改。");
+        // The database layer names the file and the cause (磁盘已满, read-only, locked).
+        return outcome.detail.isEmpty() ? QStringLiteral("数据库无法写入，病人信息未修改。")
+                                        : outcome.detail + QStringLiteral("\r\n病人信息未修改。");
+    case PatientEditResult::JournalFailed:
+        return outcome.detail + QStringLiteral("\r\n病人信息未修改。");
+    case PatientEditResult::Refused:
+        return outcome.detail;
     case PatientEditResult::NoDatabase:
         return QStringLiteral("数据库无法打开，病人信息未修改。");
     case PatientEditResult::RowNotFound:

@@ -87,6 +87,12 @@ bool HasControlCharacter(const QString &text);
 QString RefusedNameMessage(const PatientFieldInput &input);
 
 /**
+ * Which field fails the registration's checks, as a sentence that names it and says what it must
+ * hold (住院号, 年龄, 床号, 姓名, 入院日期, or a control character in a name); empty when none does.
+ */
+QString PatientFieldsProblem(const PatientFieldInput &input);
+
+/**
  * The registration's checks: 住院号 a whole number above 0, 年龄 and 床号 whole numbers not below
  * 0, a name that can be part of a file name, no control character in the patient's or the doctor's
  * name, a valid admission date-time. Nothing when one fails.
@@ -148,7 +154,9 @@ enum class PatientEditResult {
     NameNumberTaken,   // the new name and number would name another patient's record files
     TargetFileTaken,   // a record file's new name is taken; `detail` names it
     RenameFailed,      // a record file could not be renamed; `detail` names it
-    WriteFailed,       // the row could not be written
+    WriteFailed,       // the row could not be written; `detail` names the file and the cause
+    JournalFailed,     // the journal could not be written; `detail` says why
+    Refused,           // refused before anything changed (the doctor, an unsettled change, another copy); `detail` says why
 };
 
 struct PatientEditOutcome {
@@ -167,7 +175,8 @@ std::vector<RecordFileMove> PlanRecordFileMoves(const RecordFileRule &rule, cons
 
 /**
  * The edit: the row of `oldNumber` in `table` gets `fields` and every record file of the patient
- * the new name and number, all or nothing. `connection` is connected to 库.mdb by the caller.
+ * the new name and number, all or nothing, across a kill too (the journal of patientjournal.h).
+ * `connection` is connected to 库.mdb by the caller, who holds the PatientChangeLock.
  */
 PatientEditOutcome EditPatient(DbConnection &connection, RecordSet &set, const QString &table,
                                const QString &runDirectory, const RecordFileRule &rule,

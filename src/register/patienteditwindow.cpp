@@ -1,6 +1,8 @@
 #include "patienteditwindow.h"
 
+#include "attendingdoctors.h"
 #include "datetext.h"
+#include "patientjournal.h"
 #include "patientselection.h"
 #include "prompter.h"
 #include "settings.h"
@@ -54,7 +56,8 @@ QString PatientEditWindow::LibraryPath() const
 
 void PatientEditWindow::OnPatientEditCreated()
 {
-    m_form.FillLists(m_connection, m_recordSet, LibraryPath(), DatabasePassword());
+    m_form.FillLists(m_connection, m_recordSet, LibraryPath(), DatabasePassword(),
+                     DoctorFilterNames(m_values.runDirectory, DatabasePassword()));
 
     PatientInfo &patient = m_values.currentPatient;
     const SelectedPatient &selected = m_hooks.selected;
@@ -97,10 +100,20 @@ void PatientEditWindow::OnPatientEditOk()
         refusedName = RecordNamesTooLongMessage();
         fields.reset();
     }
+    // A patient whose doctor no doctor filter lists would show only under "全科".
+    const QString doctorProblem = fields ? AttendingDoctorProblem(fields->doctor, m_form.filterNames()) : QString();
+    std::optional<PatientChangeLock> lock;
     if (!fields) {
-        outcome.result = PatientEditResult::InvalidFields;
+        outcome = {PatientEditResult::InvalidFields, PatientFieldsProblem(input)};
+    } else if (!doctorProblem.isEmpty()) {
+        outcome = {PatientEditResult::Refused, doctorProblem};
     } else if (!m_hooks.selected.shownState) {
         outcome.result = PatientEditResult::RowNotFound;
+    } else if (lock.emplace(m_values.runDirectory); !lock->isLocked()) {
+        outcome = {PatientEditResult::Refused, lock->refusal()};
+    } else if (const QString unsettled = SettleBeforeChange(m_values.runDirectory, DatabasePassword());
+               !unsettled.isEmpty()) {
+        outcome = {PatientEditResult::Refused, unsettled};
     } else if (DbConnectAccess(m_connection, LibraryPath(), DatabasePassword()) != 1) {
         outcome.result = PatientEditResult::NoDatabase;
     } else {

@@ -1,5 +1,6 @@
 #include "patientfieldsform.h"
 
+#include "attendingdoctors.h"
 #include "textfit.h"
 
 #include <QComboBox>
@@ -126,10 +127,20 @@ PatientFieldInput PatientFieldsForm::Input() const
 }
 
 void PatientFieldsForm::FillLists(DbConnection &connection, RecordSet &set, const QString &libraryPath,
-                                  const QString &password)
+                                  const QString &password, const QStringList &filterNames)
 {
+    m_filterNames = filterNames;
     FillComboFromTable(doctor, connection, set, libraryPath, password, QStringLiteral("主管医生"),
                        QStringLiteral("医生姓名"));
+    QStringList rows;
+    for (int i = 0; i < doctor->count(); ++i)
+        rows << doctor->itemText(i);
+    const QStringList offered = OfferedDoctors(rows, filterNames);
+    if (offered != rows) {
+        doctor->clear();
+        doctor->addItems(offered);
+        doctor->setCurrentIndex(-1);
+    }
     FillComboFromTable(diagnosis, connection, set, libraryPath, password, QStringLiteral("疾病名称"),
                        QStringLiteral("疾病名称"));
     FitToTexts();

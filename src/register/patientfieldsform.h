@@ -5,6 +5,7 @@
 
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 class QComboBox;
 class QDateTimeEdit;
@@ -38,9 +39,14 @@ public:
     /** The texts as typed, for CheckPatientFields. */
     PatientFieldInput Input() const;
 
-    /** 组合框3 from 主管医生 and 组合框1 from 疾病名称 of 库.mdb, nothing chosen in either. */
+    /**
+     * 组合框3 from the rows of 主管医生 that the doctor filter lists (`filterNames`, the users; all
+     * rows when there are none) and 组合框1 from 疾病名称 of 库.mdb, nothing chosen in either.
+     */
     void FillLists(DbConnection &connection, RecordSet &set, const QString &libraryPath,
-                   const QString &password);
+                   const QString &password, const QStringList &filterNames);
+    /** The names the doctor filter lists, as FillLists was given them. */
+    const QStringList &filterNames() const { return m_filterNames; }
 
     QLineEdit *name = nullptr;          // 编辑框1
     QLineEdit *age = nullptr;           // 编辑框2
@@ -57,6 +63,7 @@ public:
     void FitToTexts();
 
 private:
+    QStringList m_filterNames;
     QLabel *m_doctorLabel = nullptr;
     QRect m_doctorDesign;
 };

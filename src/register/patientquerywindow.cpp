@@ -57,6 +57,14 @@ PatientQueryWindow::PatientQueryWindow(ProgramValues &values, PatientQueryHooks 
         button->setGeometry(212, y, 40, 20);
         button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this, row.handler);
+        // Enter in a row's box runs that row's search, as its "确定" does.
+        QLineEdit *typed = qobject_cast<QLineEdit *>(row.input);
+        if (auto *combo = qobject_cast<QComboBox *>(row.input)) {
+            combo->setInsertPolicy(QComboBox::NoInsert);
+            typed = combo->lineEdit();
+        }
+        if (typed)
+            connect(typed, &QLineEdit::returnPressed, this, row.handler);
         y += 31;
     }
 }

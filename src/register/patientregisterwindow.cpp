@@ -1,10 +1,15 @@
 #include "patientregisterwindow.h"
 
+#include "attendingdoctors.h"
+#include "ewdformat.h"
+#include "patientjournal.h"
 #include "prompter.h"
 #include "settings.h"
 
 #include <QDateTimeEdit>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -66,7 +71,7 @@ QString PatientRegisterWindow::DatabasePassword() const
 void PatientRegisterWindow::OnPatientRegisterCreated()
 {
     m_form.FillLists(m_connection, m_recordSet, QDir(m_values.runDirectory).filePath(QStringLiteral("库.mdb")),
-                     DatabasePassword());
+                     DatabasePassword(), DoctorFilterNames(m_values.runDirectory, DatabasePassword()));
 }
 
 void PatientRegisterWindow::OnPatientRegisterOk()
@@ -101,7 +106,8 @@ void PatientRegisterWindow::OnPatientRegisterOk()
     if (DbConnectAccess(m_connection, QDir(m_values.runDirectory).filePath(QStringLiteral("库.mdb")),
                         DatabasePassword())
         != 1) {
-        tell(QStringLiteral("数据库无法打开，病人未登记。"));
+        const QString cause = DbFailureMessage(m_connection);
+        tell((cause.isEmpty() ? QStringLiteral("数据库无法打开") : cause) + QStringLiteral("，病人未登记。"));
         return;
     }
     DbSetFilter(m_recordSet, QString());
@@ -128,7 +134,8 @@ void PatientRegisterWindow::OnPatientRegisterOk()
         return;
     }
 
-    // 4. Every field is checked before anything is written; the row is written in one transaction.
+    // 4. Every field is checked before anything is written, and the doctor's message names the
+    // field that is wrong.
     const PatientFieldInput input = m_form.Input();
     const QString refusedName = RefusedNameMessage(input);
     if (!refusedName.isEmpty()) {
@@ -137,35 +144,57 @@ void PatientRegisterWindow::OnPatientRegisterOk()
         return;
     }
     const std::optional<PatientFields> fields = CheckPatientFields(input);
-    if (fields && RecordNameTaken(m_connection, m_recordSet, m_values.runDirectory, m_hooks.recordKeys,
-                                  fields->name, fields->inpatientNumber, std::nullopt)) {
+    if (!fields) {
+        DbCloseRecordSet(m_recordSet);
+        tell(kFailed + QStringLiteral("\r\n") + PatientFieldsProblem(input));
+        showInHospital();
+        return;
+    }
+    // A patient whose doctor no doctor filter lists would show only under "全科".
+    const QString doctorProblem = AttendingDoctorProblem(fields->doctor, m_form.filterNames());
+    if (!doctorProblem.isEmpty()) {
+        DbCloseRecordSet(m_recordSet);
+        tell(doctorProblem);
+        return;
+    }
+    if (RecordNameTaken(m_connection, m_recordSet, m_values.runDirectory, m_hooks.recordKeys, fields->name,
+                        fields->inpatientNumber, std::nullopt)) {
         tell(RecordNameTakenMessage());
         return;
     }
-    if (fields && m_hooks.recordNamesFit
+    if (m_hooks.recordNamesFit
         && !m_hooks.recordNamesFit(m_values.runDirectory, fields->name, fields->inpatientNumber)) {
         DbCloseRecordSet(m_recordSet);
         tell(RecordNamesTooLongMessage());
         return;
     }
-    bool stored = false;
-    if (fields && DbOpenTable(m_recordSet, QStringLiteral("在院病人")) == 1) {
-        DbTransaction transaction(m_connection);
-        stored = transaction.isActive() && DbAddNew(m_recordSet) == 1 && DbUpdate(m_recordSet) == 1
-                 && WritePatientFields(m_recordSet, *fields) && DbMoveFirst(m_recordSet) == 1
-                 && transaction.commit();
-    }
-    // The record set forgets a rolled-back row with it.
-    DbCloseRecordSet(m_recordSet);
 
-    if (!stored) {
-        // Checked fields that were not stored failed in the database, not in the doctor's input.
-        tell(fields ? QStringLiteral("数据库无法写入，病人未登记。") : kFailed);
-        showInHospital();
+    // 5. The admission record is written before the row and the journal says so first: a kill
+    // between the two leaves a record of nobody, which the next start removes again.
+    const PatientChangeLock lock(m_values.runDirectory);
+    if (!lock.isLocked()) {
+        DbCloseRecordSet(m_recordSet);
+        tell(lock.refusal());
+        return;
+    }
+    if (const QString unsettled = SettleBeforeChange(m_values.runDirectory, DatabasePassword());
+        !unsettled.isEmpty()) {
+        DbCloseRecordSet(m_recordSet);
+        tell(unsettled);
+        return;
+    }
+    const QString recordName = AdmissionRecordFileName(fields->name, fields->inpatientNumber);
+    PatientJournal journal;
+    journal.kind = PatientJournal::Kind::Registration;
+    journal.newName = fields->name;
+    journal.newNumber = fields->inpatientNumber;
+    journal.createdFile = recordName;
+    if (QString error; !WritePatientJournal(m_values.runDirectory, journal, &error)) {
+        DbCloseRecordSet(m_recordSet);
+        tell(error + QStringLiteral("\r\n病人未登记。"));
         return;
     }
 
-    // 5. The admission record of the row just stored.
     AdmissionRecordFill fill;
     fill.runDirectory = m_values.runDirectory;
     fill.hospitalName = m_values.hospitalName;
@@ -178,16 +207,58 @@ void PatientRegisterWindow::OnPatientRegisterOk()
     fill.address = input.address;
     fill.diagnosis = input.diagnosis;
     fill.admission = input.admission;
-    QString error;
-    const bool written = m_hooks.writeAdmissionRecord
-                             ? m_hooks.writeAdmissionRecord(fill, &error)
-                             : (error = QStringLiteral("住院病历无法写入。"), false);
+    QString recordError;
+    const bool recordWritten = m_hooks.writeAdmissionRecord
+                                   ? m_hooks.writeAdmissionRecord(fill, &recordError)
+                                   : (recordError = QStringLiteral("住院病历无法写入。"), false);
+
+    bool stored = false;
+    if (DbOpenTable(m_recordSet, QStringLiteral("在院病人")) == 1) {
+        DbTransaction transaction(m_connection);
+        stored = transaction.isActive() && DbAddNew(m_recordSet) == 1 && DbUpdate(m_recordSet) == 1
+                 && WritePatientFields(m_recordSet, *fields) && DbMoveFirst(m_recordSet) == 1
+                 && transaction.commit();
+    }
+    // The record set forgets a rolled-back row with it.
+    DbCloseRecordSet(m_recordSet);
+
+    if (!stored) {
+        // Checked fields that were not stored failed in the database, not in the doctor's input.
+        const QString record = QDir(QDir(m_values.runDirectory).filePath(QStringLiteral("病历库"))).filePath(recordName);
+        if (!recordWritten || QFile::remove(record))
+            RemovePatientJournal(m_values.runDirectory);
+        const QString cause = DbFailureMessage(m_connection);
+        tell(cause.isEmpty() ? QStringLiteral("数据库无法写入，病人未登记。") : cause + QStringLiteral("\r\n病人未登记。"));
+        showInHospital();
+        return;
+    }
+    RemovePatientJournal(m_values.runDirectory);
+
     accept();
-    if (written)
+    if (recordWritten)
         tell(QStringLiteral("病人登记成功"));
     else
-        tell(QStringLiteral("病人登记成功，但住院病历未能写入：\r\n") + error);
+        tell(AdmissionRecordNotCreatedMessage(m_values.runDirectory, recordName, recordError));
     showInHospital();
+}
+
+QString AdmissionRecordFileName(const QString &name, int inpatientNumber)
+{
+    return name + QString::number(inpatientNumber) + QStringLiteral("住院病历.ewd");
+}
+
+QString AdmissionRecordNotCreatedMessage(const QString &runDirectory, const QString &recordName,
+                                         const QString &error)
+{
+    // The writer's own text speaks of an old file left unchanged; here there was none.
+    QString cause = error;
+    if (cause == doc::ewdtext::saveFailed) {
+        const QString problem = FolderWriteProblem(QDir(runDirectory).filePath(QStringLiteral("病历库")));
+        cause = problem.isEmpty() ? QStringLiteral("文件无法写入病历库。")
+                                  : QStringLiteral("病历库文件夹") + problem + QStringLiteral("。");
+    }
+    return QStringLiteral("病人登记成功，但住院病历“") + recordName + QStringLiteral("”没有建立：\r\n") + cause
+           + QStringLiteral("\r\n排除原因后，请选中该病人，用“添加”→“住院病历”建立。");
 }
 
 } // namespace corvalen

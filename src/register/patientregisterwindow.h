@@ -41,6 +41,13 @@ struct PatientRegisterHooks {
     bool *useWesternAdmissionFormat = nullptr;
 };
 
+/** The admission record's file name in 病历库: <姓名><住院号>住院病历.ewd. */
+QString AdmissionRecordFileName(const QString &name, int inpatientNumber);
+
+/** A registration stored, but its admission record not written: says the record was not created, and why. */
+QString AdmissionRecordNotCreatedMessage(const QString &runDirectory, const QString &recordName,
+                                         const QString &error);
+
 /** A patient name that can be part of a record file name: no path separator, no NUL, not "." or "..". */
 bool IsRecordFileNamePart(const QString &name);
 
@@ -48,10 +55,13 @@ bool IsRecordFileNamePart(const QString &name);
  * The registration window "病史采集": the new inpatient's general data, checked and stored as one
  * row of `在院病人`, and the patient's admission record. Registration is all-or-nothing: the number
  * must be new in all three patient tables, the name and number must not name another patient's
- * record files (RecordNameTaken), and every field valid (住院号 a whole number above 0,
- * 年龄 and 床号 whole numbers not below 0, a name that can name a file); the row is written inside
- * one transaction, so a refused or failed registration stores nothing. The window stays open until
- * a registration succeeds.
+ * record files (RecordNameTaken), every field valid (住院号 a whole number above 0, 年龄 and 床号
+ * whole numbers not below 0, a name that can name a file; the message names the field) and the
+ * doctor one the doctor filter lists (attendingdoctors.h). The admission record is written first
+ * and the row then in one transaction, under the journal of patientjournal.h, so that row and
+ * record are stored together or neither, a kill included; an admission record that cannot be
+ * written does not keep the patient from being registered, and the message says it was not
+ * created. The window stays open until a registration succeeds.
  */
 class PatientRegisterWindow : public QDialog {
     Q_OBJECT

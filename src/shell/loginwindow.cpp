@@ -197,8 +197,12 @@ void LoginWindow::buildControls()
     connect(m_userBox, &QComboBox::activated, this, [this](int) { OnLoginUserSelected(); });
     // The remember box speaks for the user now in the box, chosen or typed, never for the one before.
     connect(m_userBox, &QComboBox::editTextChanged, this, [this](const QString &name) {
-        if (!m_fillingUserList)
-            showRememberFlagOf(name);
+        if (m_fillingUserList)
+            return;
+        showRememberFlagOf(name);
+        // The mask stands for one user's password; another name in the box takes it away.
+        if (m_maskShown && name != m_maskedUser)
+            showPasswordPlaceholder();
     });
     // Typing replaces whatever the box showed, the remembered-password mask included.
     connect(m_passwordBox, &QLineEdit::textEdited, this, [this] { m_maskShown = false; });

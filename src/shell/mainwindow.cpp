@@ -17,6 +17,7 @@
 #include "recordtypes.h"
 #include "referencemenu.h"
 #include "samplecases.h"
+#include "sessionendwiring.h"
 #include "settings.h"
 #include "statusbar.h"
 #include "templatemode.h"
@@ -203,6 +204,8 @@ MainWindow::MainWindow(ProgramValues &values, QWidget *parent)
     resize(1035, 758);
     CreateControls();
     CreateMenus();
+    m_sessionEnd = new SessionEndWiring(*this, m_values.prompter,
+                                        {m_document, [this] { return ShownSessionFile(); }});
     OnMainWindowCreated();
 }
 
@@ -656,6 +659,7 @@ void MainWindow::OnMainWindowCreated()
     // The program entry sets the run directory before sign-in; only an unset one is derived here.
     if (m_values.runDirectory.isEmpty())
         m_values.runDirectory = QApplication::applicationDirPath();
+    m_document->setDocConverterProfile(QDir(m_values.runDirectory).filePath(QStringLiteral("缓存/转换程序")));
     m_tabs->hide();
     m_statusBar->setPartText(7, LunarDateText(LunarDateFor(QDate::currentDate())));
     // A file that cannot be read must not look like an empty ward or a fresh installation.
@@ -1345,6 +1349,7 @@ void MainWindow::OnPatientSelected()
                       [this](int entry) { return addItemCaption(entry); });
     PlaceDocumentCombos(*m_tabs, *m_zoomCombo, *m_prescriptionCombo);
     ShowZoomText();
+    m_sessionEnd->OfferRecovery();
 }
 
 void MainWindow::EditingRights()
@@ -1399,6 +1404,7 @@ void MainWindow::OnRecordTabChanged()
     OpenCurrentRecord(*m_tabs, *m_document, m_values, false);
     m_statusBar->setPartText(3, m_values.currentPatient.attendingDoctor);
     ShowZoomText();
+    m_sessionEnd->OfferRecovery();
 }
 
 bool MainWindow::ShownRecordSavable() const
@@ -1412,7 +1418,7 @@ bool MainWindow::MayLeaveShownRecord()
     if (m_leaveGranted > 0)
         return true;
     const ShownRecord record{m_document->isModified(), ShownRecordSavable(),
-                             [this] { return OnMenuSave(); }};
+                             [this] { return OnMenuSave(); }, [this] { m_sessionEnd->Settled(); }};
     return corvalen::MayLeaveShownRecord(record, m_values.prompter, this);
 }
 
@@ -1445,9 +1451,7 @@ bool MainWindow::OnMenuSave()
     }
     m_document->DocSetModified(true);
     m_pageLayoutObject->DocEndHeaderFooterEdit();
-    const QString path = RecordFileName(m_values.runDirectory, m_nameBox->text(),
-                                        m_values.currentPatient.inpatientNumber,
-                                        m_tabs->currentKey());
+    const QString path = ShownRecordFile();
     if (path.isEmpty()) {
         prompter->message(this, QStringLiteral("病人姓名或病历名称含有不能用于文件名的字符，病历未保存。"));
         return false;
@@ -1458,9 +1462,27 @@ bool MainWindow::OnMenuSave()
         prompter->message(this, saved.error);
         return false; // the document keeps its changes, marked as modified
     }
+    m_sessionEnd->Settled(path);
     prompter->message(this, QStringLiteral("文件保存成功！"));
     m_document->DocSetModified(false);
     return true;
+}
+
+QString MainWindow::ShownRecordFile() const
+{
+    return RecordFileName(m_values.runDirectory, m_nameBox->text(),
+                          m_values.currentPatient.inpatientNumber, m_tabs->currentKey());
+}
+
+SessionFile MainWindow::ShownSessionFile() const
+{
+    if (templateEditMode()) {
+        const QString stem = m_templateStem->text();
+        if (stem.isEmpty() || m_document->DocShowsUnreadableFile())
+            return {{}, RecoveredKind::FormatTemplate};
+        return {FormatTemplateFileName(m_values.runDirectory, stem), RecoveredKind::FormatTemplate};
+    }
+    return {ShownRecordSavable() ? ShownRecordFile() : QString(), RecoveredKind::Record};
 }
 
 void MainWindow::OnDeleteRecordDocument()
@@ -1477,6 +1499,7 @@ void MainWindow::OnDeleteRecordDocument()
     const QString path = RecordFileName(m_values, m_tabs->currentKey());
     if (!path.isEmpty())
         QFile::remove(path);
+    m_sessionEnd->Settled(path);
     m_tabs->RemoveCurrentRecordTab();
     // The deleted record must not stay on screen under the tab that is now current.
     OnRecordTabChanged();
@@ -1581,6 +1604,7 @@ void MainWindow::OnMenuFormatTemplate(int templateEntry)
     m_templateStem->setText(target.stem);
     m_document->show();
     m_document->DocOpenFile(FormatTemplateFileName(m_values.runDirectory, target.stem));
+    m_sessionEnd->OfferRecovery();
 }
 
 void MainWindow::OnSaveFormatTemplate()
@@ -1606,6 +1630,7 @@ void MainWindow::OnSaveFormatTemplate()
         prompter->message(this, saved.error);
         return;
     }
+    m_sessionEnd->Settled(path);
     prompter->message(this, kFileSavedMessage);
     m_document->DocSetModified(false);
 }

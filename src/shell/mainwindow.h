@@ -41,6 +41,8 @@ namespace corvalen {
 
 class CommonFileDialog;
 class RecordTabRow;
+class SessionEndWiring;
+struct SessionFile;
 class StatusBar;
 class Toolbar;
 
@@ -191,6 +193,10 @@ private:
     void SetListControls(std::optional<PatientState> state, bool wholeDepartment, const QString &doctor);
     /** 文件 › 保存 would write the shown document as the current tab's record. */
     bool ShownRecordSavable() const;
+    /** Where 文件 › 保存 writes the shown record; empty when its name cannot name a file. */
+    QString ShownRecordFile() const;
+    /** The file the shown document belongs to, for the session end; empty when it may not be saved. */
+    SessionFile ShownSessionFile() const;
     /** A message and true when no document is shown for a user-template command. */
     bool RefuseWithoutDocument(const QString &message);
     void HideDocumentArea();
@@ -260,6 +266,7 @@ private:
     PatientListModel *m_listModel = nullptr;
     QStandardItemModel *m_sampleModel = nullptr;  // items of 树型框1
     CommonFileDialog *m_fileDialog = nullptr;     // 通用对话框1
+    SessionEndWiring *m_sessionEnd = nullptr;     // recovery copies at the end of a session
     QString m_sampleCaseDepartment;               // sampleCaseDepartment
     bool m_sampleConnected = false;               // the sample layout's connection to mbk.mdb
 

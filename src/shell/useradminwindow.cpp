@@ -1,5 +1,6 @@
 #include "useradminwindow.h"
 
+#include "attendingdoctors.h"
 #include "passwordbox.h"
 #include "passwords.h"
 #include "prompter.h"
@@ -30,7 +31,10 @@ const char *const kDeleteBeforeSignIn = "删除用户须由超级管理员登录
 const char *const kOwnPasswordOnly = "你只能修改自己的密码。";
 const char *const kNoSelfDelete = "不能删除当前登录的用户。";
 const char *const kKeepLastAdminLevel = "不能取消最后一个超级管理员的级别。";
-const char *const kDuplicateName = "已有同名用户（用户名前后的空格不算），不能重复添加。";
+const char *const kDuplicateName =
+    "已有同名用户（前后的空格、全角与半角、大小写的不同都不算），不能重复添加。\r\n"
+    "要修改该用户，请在上面的列表中选中他。";
+const char *const kNothingToChange = "没有输入新密码，也没有选择新的级别，用户未修改。";
 const char *const kControlCharacter = "用户名不能含有制表符、换行符等控制字符。";
 
 /** Characters a name may not hold: controls, and invisible format marks that make look-alikes. */
@@ -43,6 +47,16 @@ bool holdsControlCharacter(const QString &name)
             return true;
     }
     return false;
+}
+
+/**
+ * The form in which two user names count as the same: Unicode compatibility folding (full-width
+ * ｚｈａｎｇ is zhang, an ideographic or no-break space a space), case folding (ZHANG is zhang)
+ * and surrounding spaces dropped.
+ */
+QString foldedUserName(const QString &name)
+{
+    return name.normalized(QString::NormalizationForm_KC).toCaseFolded().trimmed();
 }
 
 QLineEdit *passwordEdit(QWidget *parent, const char *name, int y)
@@ -99,7 +113,8 @@ void UserAdminWindow::buildControls()
     label(this, "透明标签4", "级    别：", 204);
     m_levelBox = new QComboBox(this);
     m_levelBox->setObjectName(QStringLiteral("组合框1"));
-    m_levelBox->setGeometry(72, 203, 120, 24);
+    // 20 high, so that it ends above the old-password box at 224 instead of covering its top.
+    m_levelBox->setGeometry(72, 203, 120, 20);
     m_levelBox->addItems(levels());
 
     label(this, "透明标签5", "旧 密 码：", 224);
@@ -202,6 +217,15 @@ void UserAdminWindow::applyRole(Role role)
     m_levelBox->setEnabled(role != Role::SelfService);
 }
 
+QString UserAdminWindow::exactName(const QString &typed)
+{
+    DbMoveFirst(m_记录集);
+    if (!typed.isEmpty() && typed != kLastUserRow
+        && DbFind(m_记录集, Criterion::equals(kUserField, typed), 1) == 1)
+        return typed;
+    return QString();
+}
+
 QString UserAdminWindow::resolveName(const QString &typed)
 {
     // The name as it stands first (an old name may carry a space of its own), then trimmed.
@@ -214,15 +238,16 @@ QString UserAdminWindow::resolveName(const QString &typed)
     return QString();
 }
 
-bool UserAdminWindow::nameTakenWhenTrimmed(const QString &trimmed)
+bool UserAdminWindow::nameTakenWhenFolded(const QString &name)
 {
+    const QString folded = foldedUserName(name);
     DbMoveFirst(m_记录集);
     const int rows = recordCount(m_记录集);
     bool taken = false;
     for (int i = 0; i < rows && !taken; ++i) {
-        QString name;
-        DbReadText(m_记录集, kUserField, name);
-        taken = name.trimmed() == trimmed;
+        QString stored;
+        DbReadText(m_记录集, kUserField, stored);
+        taken = foldedUserName(stored) == folded;
         DbMoveNext(m_记录集);
     }
     DbMoveFirst(m_记录集);
@@ -322,12 +347,14 @@ void UserAdminWindow::OnUserAdminOk()
 
     const TableFacts facts = scanTable();
     const Role role = roleFor(facts);
-    const QString existing = resolveName(typed);
+    // Only the name exactly as stored is a change: a look-alike (a stray space, another width or
+    // case) is an add, and refused, so that it can never reset somebody's password unseen.
+    const QString existing = exactName(typed);
     if (!existing.isEmpty()) {
         changeUser(facts, role, existing);
     } else if (holdsControlCharacter(trimmed)) {
         tell(QString::fromUtf8(kControlCharacter));
-    } else if (nameTakenWhenTrimmed(trimmed)) {
+    } else if (nameTakenWhenFolded(trimmed)) {
         tell(QString::fromUtf8(kDuplicateName));
     } else {
         addUser(facts, role, trimmed);
@@ -365,13 +392,25 @@ void UserAdminWindow::changeUser(const TableFacts &facts, Role role, const QStri
         return;
     }
 
-    const QString hash = HashPassword(m_newPasswordBox->text());
-    bool written = !hash.isEmpty() && DbWriteText(m_记录集, kPasswordField, hash) == 1;
+    // The password changes only when a new one is typed: a level change with the boxes empty must
+    // not leave the user signing in with no password at all.
+    const bool setPassword = !m_newPasswordBox->text().isEmpty();
+    if (!setPassword && !setLevel) {
+        tell(QString::fromUtf8(kNothingToChange));
+        return;
+    }
+    bool written = true;
+    if (setPassword) {
+        const QString hash = HashPassword(m_newPasswordBox->text());
+        written = !hash.isEmpty() && DbWriteText(m_记录集, kPasswordField, hash) == 1;
+    }
     if (written && setLevel)
         written = DbWriteText(m_记录集, kLevelField, newLevel) == 1;
     written = written && DbUpdate(m_记录集) == 1;
     if (written)
         tell(QStringLiteral("修改成功。"));
+    else if (DbFailed(m_数据库连接) == 1)
+        tell(DbFailureMessage(m_数据库连接) + QStringLiteral("\r\n用户未修改。"));
     else
         tell(QString::fromUtf8(kWrongPassword));
 }
@@ -408,7 +447,14 @@ void UserAdminWindow::addUser(const TableFacts &facts, Role role, const QString 
         else if (added)
             DbDeleteCurrent(m_记录集);
     }
-    tell(stored ? QStringLiteral("新添加用户成功。") : QStringLiteral("新添加用户失败。"));
+    // The ward's doctors are its users: a new user is one the registration may choose as 主管医生.
+    QString doctorError;
+    const QString password = m_values.settings ? m_values.settings->databasePassword : QString();
+    if (stored && !AddAttendingDoctor(m_values.runDirectory, password, name, &doctorError))
+        tell(QStringLiteral("新添加用户成功。\r\n但未能把他加入主管医生名单（") + doctorError
+             + QStringLiteral("），登记病人时还不能选他为主管医生。"));
+    else
+        tell(stored ? QStringLiteral("新添加用户成功。") : QStringLiteral("新添加用户失败。"));
 
     refillTree();
 }

@@ -26,10 +26,14 @@ namespace corvalen {
  *   deletes users, sets levels and resets another user's password without the old one (his own
  *   needs the old one); he cannot delete himself nor take the level from the last "超级管理员",
  *   so the ward always keeps one. Any other user changes only his own password, with the old one, and no level.
- * A level changes only when an administrator chooses one for the user he picked in the tree; a
- * password change keeps the level. New names are trimmed; a name that equals an existing one once
- * both are trimmed, or that holds control characters, is refused. Every password box is emptied
+ * "确  定" changes the user whose stored name is exactly the name box's text; any other name is an
+ * add. A level changes only when an administrator chooses one for the user he picked in the tree,
+ * and a password only when a new one is typed, so neither change touches the other. New names are
+ * trimmed; a name equal to an existing one after compatibility and case folding (NFKC, casefold,
+ * surrounding spaces dropped), or that holds control characters, is refused. Every password box is emptied
  * after each "确  定" and "删  除", whatever the outcome.
+ * A user added is also added to table 主管医生 of 库.mdb, so that he can be chosen as a patient's
+ * attending doctor (attendingdoctors.h).
  * The last-user row "退出记录" is never listed, changed, deleted or added as a user.
  * Every refusal is a message; the signed-in user's program-wide values are never touched.
  */
@@ -68,8 +72,9 @@ private:
     void changeUser(const TableFacts &facts, Role role, const QString &name);
     void addUser(const TableFacts &facts, Role role, const QString &name);
     void refillTree();
+    QString exactName(const QString &typed);
     QString resolveName(const QString &typed);
-    bool nameTakenWhenTrimmed(const QString &trimmed);
+    bool nameTakenWhenFolded(const QString &name);
     void emptyPasswordBoxes();
     void tell(const QString &text);
 

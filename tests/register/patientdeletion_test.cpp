@@ -132,7 +132,9 @@ TEST_F(PatientDeletionTest, FailedRowDeletionLeavesEveryDocumentInPlace)
     execute(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON 出院病人 BEGIN SELECT RAISE(ABORT, 'no'); END"));
     const QStringList filesBefore = libraryFiles();
     remove(PatientState::Discharged);
-    EXPECT_EQ(prompter.messages().last(), QStringLiteral("病人删除失败"));
+    // The database's own message names the file and the cause.
+    EXPECT_TRUE(prompter.messages().last().startsWith(QStringLiteral("病人删除失败\r\n数据库 库.mdb 无法写入：")))
+        << S(prompter.messages().last());
     EXPECT_EQ(numbers(PatientState::Discharged), (QList<int>{7, 8}));
     EXPECT_EQ(libraryFiles(), filesBefore);
     EXPECT_EQ(endings, 1);

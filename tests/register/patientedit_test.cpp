@@ -15,7 +15,8 @@ using namespace corvalen::test;
 namespace {
 
 const QString kEdited = QStringLiteral("病人信息修改成功");
-const QString kFailed = QStringLiteral("病人信息修改失败\r\n请正确填写一般信息。");
+const QString kFailed = QStringLiteral("病人信息修改失败\r\n请正确填写一般信息。\r\n");
+const QString kBadName = QStringLiteral("姓名不能含有“/”或“\\”，也不能是“.”或“..”：它是病历文件名的一部分。");
 const QString kDuplicate = QStringLiteral("你输入的住院号与以往重复。\r\n\r\n    请检查后重新输入！");
 const QString kNameRefused =
     QStringLiteral("姓名含有制表符、换行等控制字符，不能保存。\r\n请删去后重新输入。");
@@ -147,11 +148,19 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"NewNamesAdmissionRecordExists", QStringLiteral("李小梅"), QStringLiteral("9"),
          QStringLiteral("36"),
          QStringLiteral("病历库中已有该姓名和住院号的病历文件，请检查姓名和住院号。")},
-        RefusedCase{"NumberNotANumber", QStringLiteral("李梅"), QStringLiteral("七"), QStringLiteral("36"), kFailed},
-        RefusedCase{"NumberZero", QStringLiteral("李梅"), QStringLiteral("0"), QStringLiteral("36"), kFailed},
-        RefusedCase{"NegativeAge", QStringLiteral("李梅"), QStringLiteral("7"), QStringLiteral("-1"), kFailed},
-        RefusedCase{"NameWithASeparator", QStringLiteral("李/梅"), QStringLiteral("7"), QStringLiteral("36"), kFailed},
-        RefusedCase{"NameDotDot", QStringLiteral(".."), QStringLiteral("7"), QStringLiteral("36"), kFailed},
+        RefusedCase{"NumberNotANumber", QStringLiteral("李梅"), QStringLiteral("七"), QStringLiteral("36"),
+                    kFailed + QStringLiteral("住院号“七”不对：须填大于0的整数。")},
+        RefusedCase{"NumberZero", QStringLiteral("李梅"), QStringLiteral("0"), QStringLiteral("36"),
+                    kFailed + QStringLiteral("住院号“0”不对：须填大于0的整数。")},
+        RefusedCase{"NegativeAge", QStringLiteral("李梅"), QStringLiteral("7"), QStringLiteral("-1"),
+                    kFailed + QStringLiteral("年龄“-1”不对：须填不小于0的整数。")},
+        RefusedCase{"AgeWithADecimalPoint", QStringLiteral("李梅"), QStringLiteral("7"), QStringLiteral("45.6"),
+                    kFailed + QStringLiteral("年龄“45.6”不对：须填不小于0的整数。")},
+        RefusedCase{"AgeEmpty", QStringLiteral("李梅"), QStringLiteral("7"), QString(),
+                    kFailed + QStringLiteral("年龄没有填写：须填不小于0的整数。")},
+        RefusedCase{"NameWithASeparator", QStringLiteral("李/梅"), QStringLiteral("7"), QStringLiteral("36"),
+                    kFailed + kBadName},
+        RefusedCase{"NameDotDot", QStringLiteral(".."), QStringLiteral("7"), QStringLiteral("36"), kFailed + kBadName},
         RefusedCase{"NameWithATab", QStringLiteral("李\t梅"), QStringLiteral("7"), QStringLiteral("36"), kNameRefused},
         RefusedCase{"NameWithABell", QStringLiteral("李梅\a"), QStringLiteral("7"), QStringLiteral("36"), kNameRefused}),
     [](const auto &info) { return std::string(info.param.what); });
@@ -273,7 +282,11 @@ TEST_F(PatientEditTest, RowThatCannotBeWrittenGivesTheFilesTheirOldNamesBack)
     auto w = open();
     type(*w, QStringLiteral("李梅梅"), QStringLiteral("8"));
     w->OnPatientEditOk();
-    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("数据库无法写入，病人信息未修改。")});
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages()[0].startsWith(QStringLiteral("数据库 库.mdb 无法写入：")))
+        << S(prompter.messages()[0]);
+    EXPECT_TRUE(prompter.messages()[0].endsWith(QStringLiteral("\r\n病人信息未修改。")));
+    EXPECT_FALSE(QFile::exists(run.file(QStringLiteral("病人改动日志.json"))));
     EXPECT_EQ(libraryFiles(), filesBefore);
     EXPECT_EQ(row(PatientState::InHospital, 7), rowBefore);
     EXPECT_FALSE(row(PatientState::InHospital, 8));

@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPushButton>
 
 using namespace corvalen;
@@ -136,6 +138,36 @@ TEST_P(QuerySearch, ListsTheExactMatchesOfTheShownStateAndSummarises)
     EXPECT_EQ(readOnlyViews, 1);
     EXPECT_EQ(w->result(), QDialog::Accepted);
     EXPECT_TRUE(prompter.messages().isEmpty());
+}
+
+TEST_F(PatientQueryTest, EnterInATypedBoxRunsItsRowsSearch)
+{
+    struct Case {
+        const char16_t *input;
+        const char16_t *value;
+        QStringList listed;
+    };
+    const Case cases[] = {
+        {u"编辑框1", u"张三", {QStringLiteral("张三:1")}},
+        {u"编辑框2", u"12", {QStringLiteral("李四:12")}},
+        {u"组合框1", u"胃炎", {QStringLiteral("O'Brien:3"), QStringLiteral(":4")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.input).toStdString());
+        auto w = open();
+        w->show();
+        QLineEdit *box = w->findChild<QLineEdit *>(QString::fromUtf16(c.input));
+        if (auto *combo = w->findChild<QComboBox *>(QString::fromUtf16(c.input)))
+            box = combo->lineEdit();
+        ASSERT_NE(box, nullptr);
+        box->setFocus();
+        box->setText(QString::fromUtf16(c.value));
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QApplication::sendEvent(box, &enter);
+        EXPECT_EQ(listed(), c.listed);
+        EXPECT_EQ(w->result(), QDialog::Accepted);
+        EXPECT_FALSE(w->isVisible());
+    }
 }
 
 TEST_F(PatientQueryTest, WindowHasItsRowsWithEmptyInputs)

@@ -82,6 +82,14 @@ protected:
         }
         return out;
     }
+    /** Runs a statement of the test's own on 库.mdb (triggers that make a write fail). */
+    void execute(const QString &sql)
+    {
+        DbConnection connection;
+        ASSERT_EQ(DbConnectAccess(connection, library(), QString()), 1);
+        QString error;
+        ASSERT_TRUE(DbExecute(connection, sql, {}, &error)) << S(error);
+    }
     void addRow(const QString &database, const QString &table, const QString &field, const QVariant &value)
     {
         DbConnection connection;
@@ -309,14 +317,27 @@ TEST_F(RegistrationTest, EmptyNumberIsRefusedWithItsOwnMessage)
 
 TEST_F(RegistrationTest, InvalidFieldStoresNothing)
 {
+    // The message names the field and what it must hold.
+    const QString badName = QStringLiteral("姓名不能含有“/”或“\\”，也不能是“.”或“..”：它是病历文件名的一部分。");
     const struct {
         const char16_t *box;
         const char16_t *text;
-    } cases[] = {{u"编辑框3", u"12a"}, {u"编辑框3", u"0"},   {u"编辑框3", u"-5"},
-                 {u"编辑框3", u"7.5"}, {u"编辑框2", u"五十"}, {u"编辑框2", u""},
-                 {u"编辑框2", u"-1"},  {u"编辑框5", u"3.5"},  {u"编辑框5", u"三床"},
-                 {u"编辑框1", u"../李四"}, {u"编辑框1", u"李\\四"}, {u"编辑框1", u".."},
-                 {u"编辑框1", u"."}};
+        QString problem;
+    } cases[] = {{u"编辑框3", u"12a", QStringLiteral("住院号“12a”不对：须填大于0的整数。")},
+                 {u"编辑框3", u"0", QStringLiteral("住院号“0”不对：须填大于0的整数。")},
+                 {u"编辑框3", u"-5", QStringLiteral("住院号“-5”不对：须填大于0的整数。")},
+                 {u"编辑框3", u"7.5", QStringLiteral("住院号“7.5”不对：须填大于0的整数。")},
+                 {u"编辑框2", u"五十", QStringLiteral("年龄“五十”不对：须填不小于0的整数。")},
+                 {u"编辑框2", u"", QStringLiteral("年龄没有填写：须填不小于0的整数。")},
+                 {u"编辑框2", u"45.6", QStringLiteral("年龄“45.6”不对：须填不小于0的整数。")},
+                 {u"编辑框2", u"-1", QStringLiteral("年龄“-1”不对：须填不小于0的整数。")},
+                 {u"编辑框5", u"", QStringLiteral("床号没有填写：须填不小于0的整数。")},
+                 {u"编辑框5", u"3.5", QStringLiteral("床号“3.5”不对：须填不小于0的整数。")},
+                 {u"编辑框5", u"三床", QStringLiteral("床号“三床”不对：须填不小于0的整数。")},
+                 {u"编辑框1", u"../李四", badName},
+                 {u"编辑框1", u"李\\四", badName},
+                 {u"编辑框1", u"..", badName},
+                 {u"编辑框1", u".", badName}};
     for (const auto &c : cases) {
         prompter.clear();
         refreshed = 0;
@@ -325,7 +346,7 @@ TEST_F(RegistrationTest, InvalidFieldStoresNothing)
         get<QLineEdit>(c.box)->setText(QString::fromUtf16(c.text));
         press();
         const std::string what = S(QString::fromUtf16(c.box) + QLatin1Char('=') + QString::fromUtf16(c.text));
-        EXPECT_EQ(prompter.messages(), QStringList{kFailed}) << what;
+        EXPECT_EQ(prompter.messages(), QStringList{kFailed + QStringLiteral("\r\n") + c.problem}) << what;
         EXPECT_TRUE(stored().isEmpty()) << what;
         EXPECT_NE(window->result(), QDialog::Accepted) << what;
         EXPECT_EQ(refreshed, 1) << what;
@@ -418,7 +439,9 @@ TEST_F(RegistrationTest, ALibraryThatCannotBeWrittenIsNamedNotTheInput)
     if (!readOnly.isReadOnly())
         GTEST_SKIP() << "no way to make the run directory read-only here";
     press();
-    EXPECT_EQ(prompter.messages(), QStringList{kNotWritable});
+    // Nothing can be written there: the lock that every change of a patient takes says so first.
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("程序文件夹“") + QDir::toNativeSeparators(run.path())
+                                               + QStringLiteral("”不允许写入，病人资料现在不能修改。")});
     EXPECT_NE(window->result(), QDialog::Accepted);
 }
 
@@ -498,6 +521,72 @@ TEST_F(RegistrationTest, UnreadableConfigurationKeepsTheLastFormat)
     EXPECT_FALSE(made.body()->toPlainText().contains(QStringLiteral("中 医 四 诊")));
 }
 
+TEST_F(RegistrationTest, OnlyDoctorsTheDoctorFilterListsAreOfferedAndAccepted)
+{
+    // 张医生 is a user; 王医生 is a row of 主管医生 only, so the list's doctor box never shows him.
+    addRow(QStringLiteral("mbk.mdb"), QStringLiteral("用户"), QStringLiteral("用户"), QStringLiteral("张医生"));
+    open();
+    auto *doctors = get<QComboBox>(u"组合框3");
+    ASSERT_EQ(doctors->count(), 1);
+    EXPECT_EQ(doctors->itemText(0), QStringLiteral("张医生"));
+
+    const QString how = QStringLiteral("主管医生须是本程序的用户：新的医生请由超级管理员在“维护”→“用户密码”中"
+                                       "添加为用户，添加后即可选为主管医生。");
+    type(QStringLiteral("41"));
+    doctors->setEditText(QStringLiteral("王医生"));
+    press();
+    doctors->setEditText(QString());
+    press();
+    EXPECT_EQ(prompter.messages(),
+              (QStringList{QStringLiteral("主管医生“王医生”不是本程序的用户，按医生列出病人时找不到该病人。\r\n"
+                                          "请从列表中选择主管医生。")
+                               + how,
+                           QStringLiteral("请选择主管医生。\r\n") + how}));
+    EXPECT_TRUE(stored().isEmpty());
+    EXPECT_FALSE(QFile::exists(admissionRecord(QStringLiteral("李四"), 41)));
+    EXPECT_NE(window->result(), QDialog::Accepted);
+
+    prompter.clear();
+    doctors->setCurrentIndex(0);
+    press();
+    EXPECT_EQ(prompter.messages(), QStringList{kRegistered});
+    ASSERT_EQ(stored().size(), 1);
+    EXPECT_TRUE(stored().first().endsWith(QStringLiteral("|张医生")));
+}
+
+TEST_F(RegistrationTest, RowThatCannotBeStoredTakesItsAdmissionRecordWithIt)
+{
+    execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON 在院病人 BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    open();
+    type(QStringLiteral("42"));
+    press();
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages()[0].startsWith(QStringLiteral("数据库 库.mdb 无法写入：")))
+        << S(prompter.messages()[0]);
+    EXPECT_TRUE(prompter.messages()[0].endsWith(QStringLiteral("\r\n病人未登记。")));
+    EXPECT_TRUE(stored().isEmpty());
+    EXPECT_FALSE(QFile::exists(admissionRecord(QStringLiteral("李四"), 42)));
+    EXPECT_FALSE(QFile::exists(run.file(QStringLiteral("病人改动日志.json"))));
+}
+
+TEST_F(RegistrationTest, RecordLibraryThatCannotBeWrittenSaysTheRecordWasNotCreated)
+{
+    open();
+    type(QStringLiteral("43"));
+    corvalen::test::ReadOnlyDirectory readOnly(run.file(QStringLiteral("病历库")));
+    if (!readOnly.isReadOnly())
+        GTEST_SKIP() << "no way to make the record library read-only here";
+    press();
+    ASSERT_EQ(prompter.messages().size(), 1);
+    const QString text = prompter.messages()[0];
+    // No old file was there to be left unchanged: the message speaks of a record not created.
+    EXPECT_TRUE(text.startsWith(QStringLiteral("病人登记成功，但住院病历“李四43住院病历.ewd”没有建立：\r\n"))) << S(text);
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\r\n排除原因后，请选中该病人，用“添加”→“住院病历”建立。"))) << S(text);
+    EXPECT_FALSE(text.contains(QStringLiteral("原文件"))) << S(text);
+    EXPECT_EQ(stored().size(), 1);
+    EXPECT_EQ(window->result(), QDialog::Accepted);
+}
+
 TEST_F(RegistrationTest, MissingTemplateStillRegistersAndSaysTheRecordIsMissing)
 {
     ASSERT_TRUE(QFile::remove(run.file(QStringLiteral("格式模板/女西医住院病历.ewd"))));
@@ -505,7 +594,9 @@ TEST_F(RegistrationTest, MissingTemplateStillRegistersAndSaysTheRecordIsMissing)
     type(QStringLiteral("15"));
     press();
     ASSERT_EQ(prompter.messages().size(), 1);
-    EXPECT_TRUE(prompter.messages()[0].startsWith(QStringLiteral("病人登记成功，但住院病历未能写入：")))
+    EXPECT_EQ(prompter.messages()[0],
+              QStringLiteral("病人登记成功，但住院病历“李四15住院病历.ewd”没有建立：\r\n格式模板“女西医住院病历”无法打开。"
+                             "\r\n文件不存在，无法打开。\r\n排除原因后，请选中该病人，用“添加”→“住院病历”建立。"))
         << S(prompter.messages()[0]);
     EXPECT_EQ(stored().size(), 1);
     EXPECT_FALSE(QFile::exists(admissionRecord(QStringLiteral("李四"), 15)));

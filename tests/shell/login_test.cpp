@@ -443,6 +443,10 @@ TEST_F(LoginTest, RememberedMaskServesOnlyItsUserAndHisCurrentPassword)
     auto w = openLogin();
     ASSERT_TRUE(w->showsRememberedPassword());
     userBox(*w)->setEditText(QStringLiteral("李四"));
+    // Another user's name takes the mask away with the tick: no dots stand for a password of his.
+    EXPECT_FALSE(w->showsRememberedPassword());
+    EXPECT_EQ(passwordBox(*w)->text(), QString());
+    EXPECT_FALSE(rememberBox(*w)->isChecked());
     button(*w, "按钮1")->click();
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("用户名或密码错误！")});
 

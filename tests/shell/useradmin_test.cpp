@@ -7,8 +7,13 @@
 #include "usertable.h"
 #include "useradminwindow.h"
 
+#include "attendingdoctors.h"
+#include "patientlist.h"
+#include "patientregisterwindow.h"
+
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -41,6 +46,10 @@ const char *const kOnlyAdmin = "只有超级管理员可以添加或删除用户
 const char *const kAddBeforeSignIn = "已有用户。添加用户须由超级管理员登录后，在“维护”、“用户密码”中进行。";
 const char *const kDeleteBeforeSignIn = "删除用户须由超级管理员登录后，在“维护”、“用户密码”中进行。";
 const char *const kOwnOnly = "你只能修改自己的密码。";
+const char *const kDuplicate = "已有同名用户（前后的空格、全角与半角、大小写的不同都不算），不能重复添加。\r\n"
+                               "要修改该用户，请在上面的列表中选中他。";
+const char *const kControl = "用户名不能含有制表符、换行符等控制字符。";
+const char *const kNothingToChange = "没有输入新密码，也没有选择新的级别，用户未修改。";
 
 QStringList texts(std::initializer_list<const char *> list)
 {
@@ -206,7 +215,7 @@ TEST_F(UserAdminTest, WindowHasItsControls)
         QRect geometry;
     };
     const Control controls[] = {
-        {"树型框1", {0, 0, 200, 176}},    {"编辑框3", {72, 178, 120, 24}}, {"组合框1", {72, 203, 120, 24}},
+        {"树型框1", {0, 0, 200, 176}},    {"编辑框3", {72, 178, 120, 24}}, {"组合框1", {72, 203, 120, 20}},
         {"编辑框4", {72, 224, 120, 24}},  {"编辑框1", {72, 248, 120, 24}}, {"编辑框2", {72, 272, 120, 24}},
         {"按钮1", {8, 304, 48, 24}},      {"按钮3", {72, 304, 48, 24}},    {"按钮2", {136, 304, 48, 24}},
     };
@@ -618,6 +627,56 @@ TEST_F(UserAdminTest, DeleteEmptiesThePasswordBoxes)
         EXPECT_EQ(edit(*w, box)->text(), QString()) << box;
 }
 
+TEST_F(UserAdminTest, FirstStartDoctorIsOfferedAtRegistrationAndHisPatientIsListed)
+{
+    install(); // 用户 holds only its last-user row, 主管医生 nothing
+    {
+        auto w = beforeSignIn();
+        submit(*w, QStringLiteral("张医生"), kAdmin, QString(), QStringLiteral("pw"), QStringLiteral("pw"));
+    }
+    {
+        auto w = signedIn(QStringLiteral("张医生"));
+        submit(*w, QStringLiteral("李医生"), kDoctor, QString(), QStringLiteral("pw2"), QStringLiteral("pw2"));
+    }
+    EXPECT_EQ(prompter.messages(), texts({"新添加用户成功。", "新添加用户成功。"}));
+
+    prompter.clear();
+    values.hospitalName = QStringLiteral("仁和医院");
+    bool western = false;
+    PatientRegisterHooks hooks;
+    hooks.writeAdmissionRecord = [](const AdmissionRecordFill &, QString *) { return true; };
+    hooks.useWesternAdmissionFormat = &western;
+    PatientRegisterWindow registration(values, std::move(hooks));
+    auto *doctor = registration.findChild<QComboBox *>(QStringLiteral("组合框3"));
+    ASSERT_EQ(doctor->count(), 2);
+    EXPECT_EQ(doctor->itemText(0), QStringLiteral("张医生"));
+    EXPECT_EQ(doctor->itemText(1), QStringLiteral("李医生"));
+    doctor->setCurrentIndex(1);
+    const auto set = [&](const char *name, const QString &text) {
+        registration.findChild<QLineEdit *>(QString::fromUtf8(name))->setText(text);
+    };
+    set("编辑框1", QStringLiteral("赵六"));
+    set("编辑框2", QStringLiteral("45"));
+    set("编辑框5", QStringLiteral("3"));
+    set("编辑框3", QStringLiteral("1004"));
+    registration.findChild<QPushButton *>(QStringLiteral("登记按钮"))->click();
+    EXPECT_EQ(prompter.messages(), texts({"病人登记成功"}));
+
+    // The doctor box of the main window lists the users; under one of them the patient is listed.
+    const QStringList filterNames = DoctorFilterNames(dir.path(), QString());
+    EXPECT_EQ(filterNames, (QStringList{QStringLiteral("张医生"), QStringLiteral("李医生")}));
+    DbConnection connection;
+    ASSERT_EQ(DbConnectAccess(connection, dir.file(QStringLiteral("库.mdb")), QString()), 1);
+    RecordSet list;
+    DbSetConnection(list, connection);
+    ASSERT_EQ(DbOpenTable(list, PatientTableName(PatientState::InHospital)), 1);
+    ASSERT_EQ(DbSetFilter(list, DoctorFilter(false, QStringLiteral("李医生"))), 1);
+    ASSERT_EQ(recordCount(list), 1);
+    QString name;
+    DbReadText(list, QStringLiteral("姓名"), name);
+    EXPECT_EQ(name, QStringLiteral("赵六"));
+}
+
 // A name given for a new user, and what becomes of it.
 struct NewNameCase {
     const char *name;
@@ -634,6 +693,7 @@ TEST_P(NewUserNameTest, NamesAreTrimmedAndLookAlikesRefused)
 {
     createWard();
     addUser(QStringLiteral("孙医生 "), QStringLiteral("s"), kDoctor); // an old name with a space of its own
+    addUser(QStringLiteral("zhang"), QStringLiteral("z"), kDoctor);
     const QList<UserRow> before = rows();
     auto w = signedIn(QStringLiteral("院长"));
     const NewNameCase &c = GetParam();
@@ -648,8 +708,6 @@ TEST_P(NewUserNameTest, NamesAreTrimmedAndLookAlikesRefused)
     }
 }
 
-const char *const kDuplicate = "已有同名用户（用户名前后的空格不算），不能重复添加。";
-const char *const kControl = "用户名不能含有制表符、换行符等控制字符。";
 
 INSTANTIATE_TEST_SUITE_P(
     Names, NewUserNameTest,
@@ -661,18 +719,74 @@ INSTANTIATE_TEST_SUITE_P(
                       NewNameCase{"bell", u"赵医生\a", kControl, nullptr},
                       NewNameCase{"line_feed_inside", u"赵\n医生", kControl, nullptr},
                       NewNameCase{"zero_width_space", u"李\u200b医生", kControl, nullptr},
-                      NewNameCase{"only_spaces", u"   ", kMismatch, nullptr}),
+                      NewNameCase{"only_spaces", u"   ", kMismatch, nullptr},
+                      NewNameCase{"trailing_space_after_a_user", u"李医生 ", kDuplicate, nullptr},
+                      NewNameCase{"ideographic_space_after_a_user", u"李医生\u3000", kDuplicate, nullptr},
+                      NewNameCase{"no_break_space_after_a_user", u"李医生\u00a0", kDuplicate, nullptr},
+                      NewNameCase{"other_case", u"ZHANG", kDuplicate, nullptr},
+                      NewNameCase{"mixed_case_and_space", u"Zhang ", kDuplicate, nullptr},
+                      NewNameCase{"full_width_letters", u"\uff5a\uff48\uff41\uff4e\uff47", kDuplicate, nullptr},
+                      NewNameCase{"full_width_digit", u"赵医生\uff11", "新添加用户成功。", u"赵医生\uff11"},
+                      NewNameCase{"another_name_is_no_look_alike", u"zhang2", "新添加用户成功。", u"zhang2"}),
     [](const ::testing::TestParamInfo<NewNameCase> &info) { return std::string(info.param.name); });
 
-TEST_F(UserAdminTest, TypedNameWithStraySpacesChangesTheStoredUser)
+TEST_F(UserAdminTest, LookAlikeOfAStoredNameIsRefusedNeverTurnedIntoAChange)
+{
+    createWard();
+    const QList<UserRow> before = rows();
+    auto w = signedIn(QStringLiteral("院长"));
+    // An administrator resets other users' passwords without the old one: a look-alike name must
+    // not reach 李医生's row that way.
+    submit(*w, QStringLiteral(" 李医生 "), kAdmin, QString(), QStringLiteral("n"), QStringLiteral("n"));
+    submit(*w, QStringLiteral("李医生\u00a0"), kAdmin, QString(), QStringLiteral("n"), QStringLiteral("n"));
+    EXPECT_EQ(prompter.messages(), texts({kDuplicate, kDuplicate}));
+    EXPECT_EQ(rows(), before);
+    EXPECT_TRUE(VerifyPassword(row(QStringLiteral("李医生")).password, QStringLiteral("doc-pw")));
+
+    // Deleting names one user; the stray spaces there change nothing else.
+    prompter.clear();
+    remove(*w, QStringLiteral("王主任 "));
+    EXPECT_EQ(prompter.messages(), texts({"删除用户王主任成功。"}));
+    EXPECT_EQ(names(), (QStringList{kLastUserRow, QStringLiteral("院长"), QStringLiteral("李医生")}));
+}
+
+TEST_F(UserAdminTest, LevelChangeWithEmptyPasswordBoxesKeepsThePassword)
 {
     createWard();
     auto w = signedIn(QStringLiteral("院长"));
-    submit(*w, QStringLiteral(" 李医生 "), kAdmin, QString(), QStringLiteral("n"), QStringLiteral("n"));
-    remove(*w, QStringLiteral("王主任 "));
-    EXPECT_EQ(prompter.messages(), texts({"修改成功。", "删除用户王主任成功。"}));
-    EXPECT_TRUE(VerifyPassword(row(QStringLiteral("李医生")).password, QStringLiteral("n")));
-    EXPECT_EQ(names(), (QStringList{kLastUserRow, QStringLiteral("院长"), QStringLiteral("李医生")}));
+    pickAndChooseLevel(*w, QStringLiteral("李医生"), kChief);
+    submitPicked(*w, QString(), QString(), QString());
+    EXPECT_EQ(prompter.messages(), texts({"修改成功。"}));
+    EXPECT_EQ(row(QStringLiteral("李医生")).level, kChief);
+    EXPECT_TRUE(VerifyPassword(row(QStringLiteral("李医生")).password, QStringLiteral("doc-pw")));
+    EXPECT_FALSE(VerifyPassword(row(QStringLiteral("李医生")).password, QString()));
+
+    // Nothing typed and no level chosen: nothing to change, and nothing is written.
+    prompter.clear();
+    const QList<UserRow> before = rows();
+    submit(*w, QStringLiteral("王主任"), kAdmin, QString(), QString(), QString());
+    submit(*w, QStringLiteral("院长"), kAdmin, QStringLiteral("admin-pw"), QString(), QString());
+    EXPECT_EQ(prompter.messages(), texts({kNothingToChange, kNothingToChange}));
+    EXPECT_EQ(rows(), before);
+
+    // His own password, changed by a user without rights over levels, keeps his level too.
+    prompter.clear();
+    auto own = signedIn(QStringLiteral("李医生"));
+    submit(*own, QStringLiteral("李医生"), kDoctor, QStringLiteral("doc-pw"), QStringLiteral("mine"),
+           QStringLiteral("mine"));
+    EXPECT_EQ(prompter.messages(), texts({"修改成功。"}));
+    EXPECT_EQ(row(QStringLiteral("李医生")).level, kChief);
+    EXPECT_TRUE(VerifyPassword(row(QStringLiteral("李医生")).password, QStringLiteral("mine")));
+}
+
+TEST_F(UserAdminTest, LevelBoxLeavesTheOldPasswordBoxUncovered)
+{
+    createWard();
+    auto w = signedIn(QStringLiteral("院长"));
+    const QRect level = levelBox(*w)->geometry();
+    for (const char *box : {"编辑框4", "编辑框1", "编辑框2"})
+        EXPECT_FALSE(level.intersects(edit(*w, box)->geometry())) << box;
+    EXPECT_FALSE(level.intersects(edit(*w, "编辑框3")->geometry()));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "ewddocument.h"
 
+#include "ewdformat.h"
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
@@ -716,6 +718,9 @@ int replaceText(EwdDocument &doc, const QString &search, const QString &replacem
 {
     if (search.isEmpty() || !doc.isEditable())
         return 0;
+    // A replacement that would take the record past its limits is not made: it stays savable.
+    if (ewdLimitAfterReplace(doc, search, replacement) != EwdLimit::None)
+        return 0;
     const QString newText = normalizeLineBreaks(replacement);
     int count = 0;
     for (QTextDocument *text : {doc.body(), doc.header(), doc.footer()}) {
@@ -814,6 +819,58 @@ QString normalizeLineBreaks(const QString &text)
     result.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     result.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return result;
+}
+
+void makeTableLinesSingle(QTextDocument *text)
+{
+    // HTML's border="1" comes in as raised and sunken lines, two shades side by side, and a
+    // converted .doc as double lines; between two cells each draws its own. A record's table has
+    // one solid line, which neighbouring cells share.
+    auto single = [](int style) {
+        return style == QTextFrameFormat::BorderStyle_Inset || style == QTextFrameFormat::BorderStyle_Outset
+            || style == QTextFrameFormat::BorderStyle_Double || style == QTextFrameFormat::BorderStyle_Groove
+            || style == QTextFrameFormat::BorderStyle_Ridge;
+    };
+    QTextCursor edit(text);
+    edit.beginEditBlock();
+    for (QTextTable *table : tablesIn(text->rootFrame())) {
+        bool cellLines = false;
+        for (int row = 0; row < table->rows(); ++row) {
+            for (int column = 0; column < table->columns(); ++column) {
+                QTextTableCell cell = table->cellAt(row, column);
+                if (!cell.isValid() || cell.row() != row || cell.column() != column)
+                    continue;
+                QTextTableCellFormat cellFormat = cell.format().toTableCellFormat();
+                bool cellChanged = false;
+                for (int property : {int(QTextFormat::TableCellTopBorderStyle), int(QTextFormat::TableCellBottomBorderStyle),
+                                     int(QTextFormat::TableCellLeftBorderStyle), int(QTextFormat::TableCellRightBorderStyle)}) {
+                    if (cellFormat.hasProperty(property) && single(cellFormat.intProperty(property))) {
+                        cellFormat.setProperty(property, int(QTextFrameFormat::BorderStyle_Solid));
+                        cellChanged = true;
+                    }
+                }
+                for (int property : {int(QTextFormat::TableCellTopBorder), int(QTextFormat::TableCellBottomBorder),
+                                     int(QTextFormat::TableCellLeftBorder), int(QTextFormat::TableCellRightBorder)})
+                    cellLines = cellLines || cellFormat.doubleProperty(property) > 0;
+                if (cellChanged)
+                    cell.setFormat(cellFormat);
+            }
+        }
+        QTextTableFormat format = table->format();
+        bool changed = false;
+        if (single(format.borderStyle())) {
+            format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+            changed = true;
+        }
+        if ((format.border() > 0 || cellLines) && !format.borderCollapse()) {
+            format.setBorderCollapse(true);
+            format.setCellSpacing(0);
+            changed = true;
+        }
+        if (changed)
+            table->setFormat(format);
+    }
+    edit.endEditBlock();
 }
 
 } // namespace corvalen::doc

@@ -243,7 +243,8 @@ int alignmentCode(const QTextBlockFormat &format);
 /**
  * Replaces every occurrence (case-sensitive) of search in body (table cells included), header and
  * footer, keeping the found text's character format; one edit block per text document. Returns the
- * number replaced. An empty search text or a read-only document replaces nothing.
+ * number replaced. An empty search text, a read-only document or a replacement that would take the
+ * record past the limits it is read with (ewdLimitAfterReplace) replaces nothing.
  */
 int replaceText(EwdDocument &doc, const QString &search, const QString &replacement);
 
@@ -267,5 +268,11 @@ void insertPicture(QTextCursor &cursor, const QString &name, const QSizeF &sizeP
 
 /** CR LF, lone CR and LF all become a paragraph break as QTextCursor::insertText makes it. */
 QString normalizeLineBreaks(const QString &text);
+
+/**
+ * Gives every table of the text single solid lines shared by neighbouring cells, in place of the
+ * raised, sunken or double lines that HTML and converted files bring (one edit block).
+ */
+void makeTableLinesSingle(QTextDocument *text);
 
 } // namespace corvalen::doc
