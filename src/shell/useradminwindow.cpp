@@ -221,7 +221,7 @@ QString UserAdminWindow::exactName(const QString &typed)
 {
     DbMoveFirst(m_记录集);
     if (!typed.isEmpty() && typed != kLastUserRow
-        && DbFind(m_记录集, Criterion::equals(kUserField, typed), 1) == 1)
+        && DbFind(m_记录集, Criterion::equals(kUserField, typed)) == 1)
         return typed;
     return QString();
 }
