@@ -87,6 +87,43 @@ void RecordTabRow::AppendRecordTab(const QString &caption, const std::optional<Q
     }
 }
 
+void RecordTabRow::SetRecordTabs(const std::vector<Tab> &tabs)
+{
+    if (tabs.empty())
+        return;
+    ++m_quiet;
+    // A tab bar on screen lays all its tabs out again after every insertion, removal and caption
+    // change; hidden, it only notes that a layout is due and does it once when shown again.
+    const bool shown = isVisible();
+    if (shown) {
+        setUpdatesEnabled(false);
+        hide();
+    }
+    setCurrentIndex(0);
+    int keep = 0;
+    while (keep < count() && keep < int(tabs.size()) && tabText(keep) == tabs[std::size_t(keep)].caption
+           && TabsGetKey(keep) == tabs[std::size_t(keep)].key)
+        ++keep;
+    while (count() > std::max(keep, 1))
+        removeTab(count() - 1);
+    if (keep == 0) {
+        setTabText(0, tabs.front().caption);
+        setTabData(0, tabs.front().key);
+        keep = 1;
+    }
+    for (std::size_t i = std::size_t(keep); i < tabs.size(); ++i) {
+        const int index = addTab(tabs[i].caption);
+        setTabData(index, tabs[i].key);
+    }
+    setCurrentIndex(0);
+    if (shown) {
+        show();
+        setUpdatesEnabled(true);
+    }
+    --m_quiet;
+    m_current = currentIndex();
+}
+
 void RecordTabRow::RemoveCurrentRecordTab()
 {
     TabsDelete(currentIndex());
@@ -140,8 +177,6 @@ void RebuildRecordTabs(RecordTabRow &tabs, doc::DocumentComponent &component,
                                 key);
     };
 
-    tabs.ClearRecordTabs();
-
     // The 24-hour record takes the first tab in place of the admission record when both exist.
     QString primary;
     if (exists(kAdmissionDischarge24hKey.toString()))
@@ -149,16 +184,10 @@ void RebuildRecordTabs(RecordTabRow &tabs, doc::DocumentComponent &component,
     else if (exists(kAdmissionRecordKey.toString()))
         primary = kAdmissionRecordKey.toString();
 
-    if (primary.isEmpty()) {
-        // Neither primary record: the first tab names this patient's admission record, and the
-        // document area is emptied so no earlier record can be saved under this patient's name.
-        tabs.SetPrimaryRecordTab(kAdmissionRecordKey.toString(), kAdmissionRecordKey.toString());
-        ShowEmptyDocument(component);
-    } else {
-        tabs.SetPrimaryRecordTab(primary, primary);
-        component.DocOpenFile(RecordFileName(values, primary));
-    }
-
+    // Neither primary record: the first tab names this patient's admission record.
+    std::vector<RecordTabRow::Tab> row;
+    const QString first = primary.isEmpty() ? kAdmissionRecordKey.toString() : primary;
+    row.push_back({first, first});
     for (const TabListing &step : RecordTabListing()) {
         const QString base = step.key.toString();
         if (step.numbered) {
@@ -166,7 +195,7 @@ void RebuildRecordTabs(RecordTabRow &tabs, doc::DocumentComponent &component,
                 const QString key = base + QString::number(n);
                 if (!exists(key))
                     break;
-                tabs.AppendRecordTab(key, key);
+                row.push_back({key, key});
             }
             continue;
         }
@@ -175,7 +204,15 @@ void RebuildRecordTabs(RecordTabRow &tabs, doc::DocumentComponent &component,
         const QString caption = step.captionFromCreation >= 0 && addItemCaption
                                     ? addItemCaption(step.captionFromCreation)
                                     : base;
-        tabs.AppendRecordTab(caption, base);
+        row.push_back({caption, base});
+    }
+    tabs.SetRecordTabs(row);
+
+    if (primary.isEmpty()) {
+        // The document area is emptied so no earlier record can be saved under this patient's name.
+        ShowEmptyDocument(component);
+    } else {
+        component.DocOpenFile(RecordFileName(values, primary));
     }
 }
 

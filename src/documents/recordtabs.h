@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace corvalen::doc {
 class DocumentComponent;
@@ -42,6 +43,18 @@ public:
     void SetPrimaryRecordTab(const QString &caption, const std::optional<QString> &key);
     /** Appends a tab at the end; the current tab stays. */
     void AppendRecordTab(const QString &caption, const std::optional<QString> &key);
+    /** One tab as the row shows it: caption and key. */
+    struct Tab {
+        QString caption;
+        QString key;
+        bool operator==(const Tab &) const = default;
+    };
+    /**
+     * The whole row at once: ClearRecordTabs, SetPrimaryRecordTab with tabs[0], then AppendRecordTab
+     * for the rest, laid out once instead of once per tab; the first tab is current. Tabs that
+     * already stand as given are kept.
+     */
+    void SetRecordTabs(const std::vector<Tab> &tabs);
     /** Removes the current tab; the only tab stays as it is. */
     void RemoveCurrentRecordTab();
     /** Inserts a tab before `index`; the current tab stays the same tab. */

@@ -7,10 +7,12 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace corvalen {
 
 class DbConnectionPrivate;
+class DbRowList;
 class RecordSetPrivate;
 struct SharedDatabase;
 
@@ -75,9 +77,10 @@ struct Criterion {
  *
  * Date-times are stored as text "yyyy-MM-dd HH:mm:ss" (local time, to the second), which sorts and
  * compares in time order. Logical fields are integers 0/1. Text fields sort by Chinese collation.
- * The rows the filter lets through are read once per open or filter and then served from memory;
- * writes go through to the file by rowid. After a delete no record is current until the next move,
- * which lands on the record that followed the deleted one.
+ * Which rows the filter lets through, in which order, is read once per open or filter, at the first
+ * move, read or write (recordCount before that is one count(*)); the fields of the current record
+ * are read when it becomes current, and writes go through to the file by rowid. After a delete no
+ * record is current until the next move, which lands on the record that followed the deleted one.
  */
 class RecordSet {
 public:
@@ -127,8 +130,43 @@ public:
     bool deleteCurrent();
     void close();
 
+    /**
+     * The records the set lets through now, in its order, with `fields` to read (a field the table
+     * lacks reads as nothing). Pending writes are stored first. Holds no rows: a long list reads
+     * the ones it shows. Empty without an open table or when the file failed (DbFailed).
+     */
+    DbRowList rowList(const QStringList &fields);
+
 private:
     std::unique_ptr<RecordSetPrivate> d;
+};
+
+/**
+ * Records of a table in the order a record set gave them, as where each is stored: a list of a
+ * million rows costs a few megabytes, and only the rows asked for are read. A row deleted since
+ * reads as an empty list of values. Movable, not copyable; it stays valid after its set has moved
+ * on or closed.
+ */
+class DbRowList {
+public:
+    DbRowList();
+    ~DbRowList();
+    DbRowList(DbRowList &&) noexcept;
+    DbRowList &operator=(DbRowList &&) noexcept;
+    DbRowList(const DbRowList &) = delete;
+    DbRowList &operator=(const DbRowList &) = delete;
+
+    int size() const;
+    /**
+     * The fields of the rows at positions [first, first + count) (fewer at the end), in order.
+     * False, with `out` empty and the failure noted on the connection, when the file failed.
+     */
+    bool read(int first, int count, std::vector<QVariantList> *out) const;
+
+private:
+    friend class RecordSet;
+    struct Data;
+    std::shared_ptr<Data> d;
 };
 
 /**

@@ -92,6 +92,21 @@ bool installDatabase(const QString &runDirectory, const QString &dataDirectory, 
         if (report)
             report->createdTables << name + QLatin1Char('/') + table;
     }
+
+    // Indexes are added on every run, also to an existing ward's file: a release that speeds up a
+    // list adds its index here, and one that stands already is left as it is.
+    const QStringList indexFiles = tableDir.entryList({QStringLiteral("*.indexes")}, QDir::Files, QDir::Name);
+    for (const QString &fileName : indexFiles) {
+        QString sql;
+        if (!readTextFile(tableDir.filePath(fileName), &sql))
+            return fail(error, QStringLiteral("无法读取数据文件%1/%2。").arg(name, fileName));
+        DbTransaction transaction(connection);
+        if (!transaction.isActive())
+            return fail(error, QStringLiteral("数据库%1正被占用，无法建立索引。").arg(name));
+        QString sqlError;
+        if (!DbExecute(connection, sql, {}, &sqlError) || !transaction.commit())
+            return fail(error, QStringLiteral("建立索引%1/%2失败：%3").arg(name, fileName, sqlError.isEmpty() ? connection.lastError() : sqlError));
+    }
     return true;
 }
 

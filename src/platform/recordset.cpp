@@ -186,10 +186,10 @@ bool storedMatches(ColumnKind kind, const Cell &stored, const TextArena &arena, 
     return false;
 }
 
+/** A record of the set: where it is stored. Its fields are read when it becomes current. */
 struct Row {
     qint64 rowid = 0;
     bool isNew = false;
-    std::vector<Cell> values;
 };
 
 } // namespace
@@ -209,12 +209,20 @@ public:
     std::vector<Column> columns;
     QByteArray orderSql;
 
-    // Rows the filter lets through, in the set's order; read once, then served from memory and
-    // written through by rowid.
+    // Rows the filter lets through, in the set's order: only where each is stored, read once per
+    // open or filter. The fields of the current record are read when it becomes current and
+    // written through by rowid, so a table of a million rows costs a few megabytes.
     mutable bool loaded = false;
     mutable quint64 loadedGeneration = 0;
     mutable std::vector<Row> rows;
+    // The fields of the record at position `valuesRow` (-1: none read), with its unstored writes.
+    mutable std::vector<Cell> values;
     mutable TextArena arena;
+    mutable int valuesRow = -1;
+    mutable Statement rowStatement; // reads one stored row by rowid; reset after every use
+    // recordCount before the rows are read: one count(*), valid for the filter and generation.
+    mutable std::optional<int> countedRows;
+    mutable quint64 countedGeneration = 0;
     mutable int current = 0;
     // After a delete the position holds the following record, which becomes current at the next move.
     mutable bool onDeleted = false;
@@ -273,13 +281,15 @@ public:
         if (open)
             flush();
         open = false;
+        rowStatement.reset(); // before the handle it was prepared on may go
         shared.reset();
         table.clear();
         quotedTable.clear();
         columns.clear();
         orderSql.clear();
-        rows.clear();
-        arena.clear();
+        std::vector<Row>().swap(rows); // a long table's positions go with it
+        forgetValues();
+        countedRows.reset();
         loaded = false;
         current = 0;
         onDeleted = false;
@@ -422,8 +432,7 @@ public:
         if (currentWasNew) {
             Row row;
             row.isNew = true;
-            row.values.resize(columns.size());
-            rows.push_back(std::move(row));
+            rows.push_back(row);
             found = int(rows.size()) - 1;
         } else if (hadCurrent) {
             for (int i = 0; i < int(rows.size()) && found < 0; ++i)
@@ -436,14 +445,34 @@ public:
             return;
         }
         current = found;
+        if (!readValues(found))
+            return;
         for (const auto &[column, value] : self->pending)
-            rows[found].values[column] = cellFromVariant(value, arena);
+            values[column] = cellFromVariant(value, arena);
+    }
+
+    /** The criterion's column and operand; false when the filter lets nothing through. */
+    bool filterTerms(int *column, std::optional<QVariant> *operand) const
+    {
+        *column = -1;
+        if (!filter)
+            return true;
+        *column = findColumn(filter->field);
+        if (*column < 0)
+            return false;
+        *operand = criterionOperand(columns[*column].kind, filter->value);
+        return operand->has_value(); // e.g. an empty value on an integer field matches nothing
+    }
+
+    QByteArray whereSql(int filterColumn) const
+    {
+        return filterColumn >= 0 ? " WHERE " + columns[filterColumn].quoted + " = ?1" : QByteArray();
     }
 
     void load() const
     {
         rows.clear();
-        arena.clear();
+        forgetValues();
         current = 0;
         onDeleted = false;
         loaded = true;
@@ -451,22 +480,10 @@ public:
 
         int filterColumn = -1;
         std::optional<QVariant> operand;
-        if (filter) {
-            filterColumn = findColumn(filter->field);
-            if (filterColumn < 0)
-                return;
-            operand = criterionOperand(columns[filterColumn].kind, filter->value);
-            if (!operand)
-                return; // e.g. an empty value on an integer field: nothing matches
-        }
+        if (!filterTerms(&filterColumn, &operand))
+            return;
 
-        QByteArray sql = "SELECT rowid";
-        for (const Column &column : columns)
-            sql += ", " + column.quoted;
-        sql += " FROM " + quotedTable;
-        if (filterColumn >= 0)
-            sql += " WHERE " + columns[filterColumn].quoted + " = ?1";
-        sql += " ORDER BY ";
+        QByteArray sql = "SELECT rowid FROM " + quotedTable + whereSql(filterColumn) + " ORDER BY ";
         if (!orderSql.isEmpty())
             sql += orderSql + ", ";
         sql += "rowid ASC";
@@ -478,23 +495,95 @@ public:
         }
         if (operand)
             bindValue(stmt.get(), 1, *operand);
-        const int count = int(columns.size());
+        if (countedRows && countedGeneration == shared->generation)
+            rows.reserve(std::size_t(*countedRows));
         int rc;
-        while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
-            Row row;
-            row.rowid = sqlite3_column_int64(stmt.get(), 0);
-            row.values.reserve(count);
-            for (int i = 0; i < count; ++i)
-                row.values.push_back(cellFromColumn(stmt.get(), i + 1, arena));
-            rows.push_back(std::move(row));
-        }
+        while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW)
+            rows.push_back(Row{sqlite3_column_int64(stmt.get(), 0), false});
         if (rc != SQLITE_DONE) {
             // A damaged page or a lock ends the read early: the rows read so far are not the
             // table, and nothing of them may be shown as if it were.
             rows.clear();
-            arena.clear();
+            rows.shrink_to_fit();
             fail(rc, false);
         }
+    }
+
+    /** The number of records the filter lets through, without reading them when not read yet. */
+    int count() const
+    {
+        if (loaded && loadedGeneration == shared->generation)
+            return int(rows.size());
+        if (loaded)
+            ensureLoaded(); // rows changed behind the set; the current record is kept
+        if (loaded)
+            return int(rows.size());
+        if (countedRows && countedGeneration == shared->generation)
+            return *countedRows;
+        int filterColumn = -1;
+        std::optional<QVariant> operand;
+        int counted = 0;
+        if (filterTerms(&filterColumn, &operand)) {
+            Statement stmt = prepare(db(), "SELECT count(*) FROM " + quotedTable + whereSql(filterColumn));
+            if (!stmt) {
+                fail(sqlite3_errcode(db()), false);
+                return 0;
+            }
+            if (operand)
+                bindValue(stmt.get(), 1, *operand);
+            const int rc = sqlite3_step(stmt.get());
+            if (rc != SQLITE_ROW) {
+                fail(rc, false);
+                return 0;
+            }
+            counted = int(sqlite3_column_int64(stmt.get(), 0));
+        }
+        countedRows = counted;
+        countedGeneration = shared->generation;
+        return counted;
+    }
+
+    void forgetValues() const
+    {
+        values.clear();
+        arena.clear();
+        valuesRow = -1;
+    }
+
+    /** Reads the stored fields of the record at `index` (empty ones for a record just added). */
+    bool readValues(int index) const
+    {
+        forgetValues();
+        const Row &row = rows[std::size_t(index)];
+        values.resize(columns.size());
+        valuesRow = index;
+        if (row.isNew)
+            return true;
+        if (!rowStatement) {
+            QByteArray sql = "SELECT ";
+            for (int i = 0; i < int(columns.size()); ++i)
+                sql += (i ? ", " : "") + columns[i].quoted;
+            sql += " FROM " + quotedTable + " WHERE rowid = ?1";
+            rowStatement = prepare(db(), sql);
+            if (!rowStatement) {
+                fail(sqlite3_errcode(db()), false);
+                return false;
+            }
+        }
+        sqlite3_stmt *stmt = rowStatement.get();
+        sqlite3_bind_int64(stmt, 1, row.rowid);
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW)
+            for (int i = 0; i < int(columns.size()); ++i)
+                values[std::size_t(i)] = cellFromColumn(stmt, i, arena);
+        sqlite3_reset(stmt); // no read stays open between handlers
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            forgetValues();
+            fail(rc, false);
+            return false;
+        }
+        // SQLITE_DONE: the row went since the set was read (another set deleted it); it reads empty.
+        return true;
     }
 
     /** The current record, or nothing at the end, on a deleted record or without a table. */
@@ -505,24 +594,9 @@ public:
         ensureLoaded();
         if (onDeleted || current < 0 || current >= int(rows.size()))
             return nullptr;
+        if (valuesRow != current && !readValues(current))
+            return nullptr;
         return &rows[current];
-    }
-
-    bool reloadRow(Row &row) const
-    {
-        QByteArray sql = "SELECT ";
-        for (int i = 0; i < int(columns.size()); ++i)
-            sql += (i ? ", " : "") + columns[i].quoted;
-        sql += " FROM " + quotedTable + " WHERE rowid = ?1";
-        Statement stmt = prepare(db(), sql);
-        if (!stmt)
-            return false;
-        sqlite3_bind_int64(stmt.get(), 1, row.rowid);
-        if (sqlite3_step(stmt.get()) != SQLITE_ROW)
-            return false;
-        for (int i = 0; i < int(columns.size()); ++i)
-            row.values[i] = cellFromColumn(stmt.get(), i, arena);
-        return true;
     }
 
     /** Stores the pending writes (and a record just added) of the current record. */
@@ -586,7 +660,7 @@ public:
         }
         pending.clear();
         // Read back what the engine stored, so that reads and finds see the stored types.
-        reloadRow(row);
+        readValues(current);
         return true;
     }
 
@@ -622,8 +696,7 @@ public:
                 stored = *number;
             }
         }
-        Row &row = rows[current];
-        row.values[column] = cellFromVariant(stored, arena);
+        values[std::size_t(column)] = cellFromVariant(stored, arena);
         for (auto &entry : pending) {
             if (entry.first == column) {
                 entry.second = stored;
@@ -642,7 +715,7 @@ public:
         const int column = findColumn(field);
         if (column < 0)
             return std::nullopt;
-        return cellValue(row->values[column], arena);
+        return cellValue(values[std::size_t(column)], arena);
     }
 };
 
@@ -699,7 +772,11 @@ bool RecordSet::setFilter(const std::optional<Criterion> &criterion)
         return false;
     d->filter = criterion;
     d->loaded = false;
-    d->ensureLoaded();
+    d->rows.clear();
+    d->forgetValues();
+    d->countedRows.reset();
+    d->current = 0;
+    d->onDeleted = false;
     // A field the open table lacks lets nothing through here, and the criterion still holds for
     // the table opened next (a filter may be set before the table it is meant for is opened).
     return !criterion || d->findColumn(criterion->field) >= 0;
@@ -728,16 +805,36 @@ bool RecordSet::find(const Criterion &criterion)
         return false;
     if (d->current >= int(d->rows.size()))
         return false;
-    const ColumnKind kind = d->columns[column].kind;
-    const QByteArray operandUtf8 = kind == ColumnKind::Text ? operand->toString().toUtf8() : QByteArray();
-    for (int i = d->current; i < int(d->rows.size()); ++i) {
-        if (storedMatches(kind, d->rows[i].values[column], d->arena, *operand, operandUtf8)) {
-            if (i != d->current || d->onDeleted) {
-                if (!d->moveTo(i))
-                    return false;
-            }
+    // The current record may hold writes not stored yet (or not be stored at all): it is
+    // compared as it stands. The others are compared by the engine, as stored.
+    if (!d->onDeleted && d->currentRow()) {
+        const ColumnKind kind = d->columns[column].kind;
+        const QByteArray operandUtf8 = kind == ColumnKind::Text ? operand->toString().toUtf8() : QByteArray();
+        if (storedMatches(kind, d->values[std::size_t(column)], d->arena, *operand, operandUtf8))
             return true;
-        }
+    }
+    Statement stmt = prepare(d->db(), "SELECT rowid FROM " + d->quotedTable + " WHERE " + d->columns[column].quoted
+                                          + " = ?1 ORDER BY rowid");
+    if (!stmt) {
+        d->fail(sqlite3_errcode(d->db()), false);
+        return false;
+    }
+    bindValue(stmt.get(), 1, *operand);
+    std::vector<qint64> matching;
+    int rc;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW)
+        matching.push_back(sqlite3_column_int64(stmt.get(), 0));
+    if (rc != SQLITE_DONE) {
+        d->fail(rc, false);
+        return false;
+    }
+    if (matching.empty())
+        return false;
+    const int from = d->onDeleted ? d->current : d->current + 1;
+    for (int i = from; i < int(d->rows.size()); ++i) {
+        const Row &row = d->rows[std::size_t(i)];
+        if (!row.isNew && std::binary_search(matching.begin(), matching.end(), row.rowid))
+            return d->moveTo(i);
     }
     return false;
 }
@@ -797,8 +894,7 @@ int RecordSet::recordCount() const
 {
     if (!d->open)
         return 0;
-    d->ensureLoaded();
-    return int(d->rows.size());
+    return d->count();
 }
 
 bool RecordSet::readText(const QString &field, QString *target) const
@@ -927,10 +1023,10 @@ bool RecordSet::addNew()
         return false;
     Row row;
     row.isNew = true;
-    row.values.resize(d->columns.size());
-    d->rows.push_back(std::move(row));
+    d->rows.push_back(row);
     d->current = int(d->rows.size()) - 1;
     d->onDeleted = false;
+    d->readValues(d->current);
     return true;
 }
 
@@ -962,6 +1058,7 @@ bool RecordSet::deleteCurrent()
     }
     d->pending.clear();
     d->rows.erase(d->rows.begin() + d->current);
+    d->forgetValues();
     d->onDeleted = true;
     return true;
 }
@@ -969,6 +1066,124 @@ bool RecordSet::deleteCurrent()
 void RecordSet::close()
 {
     d->closeTable();
+}
+
+// ---------------------------------------------------------------------------------------------
+// DbRowList
+
+struct DbRowList::Data {
+    std::shared_ptr<SharedDatabase> shared;
+    std::shared_ptr<DbConnectionPrivate> connection; // where a failure of a later read is noted
+    QByteArray sql;                                  // the fields asked for, of one row by rowid
+    QString table;
+    int fields = 0;
+    std::vector<qint64> rowids;
+};
+
+DbRowList::DbRowList() = default;
+DbRowList::~DbRowList() = default;
+DbRowList::DbRowList(DbRowList &&) noexcept = default;
+DbRowList &DbRowList::operator=(DbRowList &&) noexcept = default;
+
+int DbRowList::size() const
+{
+    return d ? int(d->rowids.size()) : 0;
+}
+
+bool DbRowList::read(int first, int count, std::vector<QVariantList> *out) const
+{
+    out->clear();
+    if (!d || first < 0 || count <= 0 || first >= size())
+        return true;
+    const int last = std::min(size(), first + count);
+    sqlite3 *db = d->shared->db.get();
+    Statement stmt = prepare(db, d->sql);
+    if (!stmt) {
+        if (d->connection)
+            d->connection->fail(sqlite3_errcode(db), false, d->table);
+        return false;
+    }
+    out->reserve(std::size_t(last - first));
+    for (int i = first; i < last; ++i) {
+        sqlite3_bind_int64(stmt.get(), 1, d->rowids[std::size_t(i)]);
+        const int rc = sqlite3_step(stmt.get());
+        QVariantList row;
+        if (rc == SQLITE_ROW) {
+            row.reserve(d->fields);
+            for (int c = 0; c < d->fields; ++c)
+                row.append(columnValue(stmt.get(), c));
+        } else if (rc != SQLITE_DONE) {
+            out->clear();
+            if (d->connection) {
+                d->connection->lastError = errorText(db);
+                d->connection->fail(rc, false, d->table);
+            }
+            return false;
+        } // SQLITE_DONE: the row went since the list was read; it shows empty
+        out->push_back(std::move(row));
+        sqlite3_reset(stmt.get());
+    }
+    return true;
+}
+
+DbRowList RecordSet::rowList(const QStringList &fields)
+{
+    DbRowList list;
+    if (!d->open || !d->flush())
+        return list;
+    auto data = std::make_shared<DbRowList::Data>();
+    QByteArray sql = "SELECT ";
+    for (int i = 0; i < fields.size(); ++i) {
+        const int column = d->findColumn(fields.at(i));
+        // A field the table lacks reads as nothing, as it does from the record set.
+        sql += (i ? ", " : "") + (column >= 0 ? d->columns[std::size_t(column)].quoted : QByteArray("NULL"));
+    }
+    sql += " FROM " + d->quotedTable + " WHERE rowid = ?1";
+    data->sql = sql;
+    data->fields = int(fields.size());
+    data->shared = d->shared;
+    data->connection = d->connection;
+    data->table = d->table;
+    if (d->loaded && d->loadedGeneration == d->shared->generation) {
+        data->rowids.reserve(d->rows.size());
+        for (const Row &row : d->rows)
+            if (!row.isNew)
+                data->rowids.push_back(row.rowid);
+    } else {
+        // Read the positions without loading the set: the list is the caller's, the set stays
+        // as it was. The table itself is walked, not an index: every page of it is met once, so
+        // a damaged one fails the list here rather than showing part of it.
+        int filterColumn = -1;
+        std::optional<QVariant> operand;
+        if (d->filterTerms(&filterColumn, &operand)) {
+            QByteArray positions = "SELECT rowid FROM " + d->quotedTable + " NOT INDEXED" + d->whereSql(filterColumn)
+                                   + " ORDER BY ";
+            if (!d->orderSql.isEmpty())
+                positions += d->orderSql + ", ";
+            positions += "rowid ASC";
+            Statement stmt = prepare(d->db(), positions);
+            if (!stmt) {
+                d->fail(sqlite3_errcode(d->db()), false);
+                return list;
+            }
+            if (operand)
+                bindValue(stmt.get(), 1, *operand);
+            if (d->countedRows && d->countedGeneration == d->shared->generation)
+                data->rowids.reserve(std::size_t(*d->countedRows));
+            int rc;
+            while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW)
+                data->rowids.push_back(sqlite3_column_int64(stmt.get(), 0));
+            if (rc != SQLITE_DONE) {
+                d->fail(rc, false);
+                return list;
+            }
+            // The count of the set follows from the same read.
+            d->countedRows = int(data->rowids.size());
+            d->countedGeneration = d->shared->generation;
+        }
+    }
+    list.d = std::move(data);
+    return list;
 }
 
 } // namespace corvalen

@@ -5,6 +5,7 @@
 #include <QPixmap>
 
 #include <algorithm>
+#include <cmath>
 
 namespace corvalen {
 
@@ -98,6 +99,33 @@ std::optional<Criterion> DoctorFilter(bool wholeDepartment, const QString &docto
     return Criterion::equals(QStringLiteral("主管医生"), doctor);
 }
 
+namespace {
+
+// The fields a list row is made of, in the order the model reads them.
+const QStringList kListFields = {QStringLiteral("住院号"), QStringLiteral("姓名"), QStringLiteral("性别"),
+                                 QStringLiteral("年龄"), QStringLiteral("诊断")};
+
+// As the record set reads an integer field: empty or unreadable is 0, a real is rounded.
+int ListInt(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::Double)
+        return int(std::llround(value.toDouble()));
+    if (value.typeId() == QMetaType::LongLong)
+        return int(value.toLongLong());
+    bool ok = false;
+    const int number = value.toString().trimmed().toInt(&ok, 10);
+    return ok ? number : 0;
+}
+
+QString ListString(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QByteArray)
+        return QString::fromUtf8(value.toByteArray());
+    return value.toString();
+}
+
+} // namespace
+
 PatientListModel::PatientListModel(QObject *parent) : QAbstractTableModel(parent)
 {
     for (int i = 0; i < 6; ++i)
@@ -106,7 +134,9 @@ PatientListModel::PatientListModel(QObject *parent) : QAbstractTableModel(parent
 
 int PatientListModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+    if (parent.isValid())
+        return 0;
+    return m_list.size() > 0 ? m_list.size() : static_cast<int>(m_given.size());
 }
 
 int PatientListModel::columnCount(const QModelIndex &parent) const
@@ -122,79 +152,149 @@ QVariant PatientListModel::data(const QModelIndex &index, int role) const
         return role == Qt::DisplayRole ? QVariant(numberText(index.row())) : QVariant();
     switch (role) {
     case Qt::DisplayRole: return itemText(index.row());
-    case Qt::DecorationRole:
-        return m_pictures[static_cast<std::size_t>(iconIndex(index.row()))];
+    case Qt::DecorationRole: {
+        const int icon = iconIndex(index.row());
+        return icon >= 0 ? QVariant(m_pictures[static_cast<std::size_t>(icon)]) : QVariant();
+    }
     default: return {};
     }
 }
 
 void PatientListModel::clear()
 {
-    if (m_rows.empty())
+    if (rowCount() == 0 && m_pages.empty())
         return;
     beginResetModel();
-    m_rows.clear();
-    m_icons.clear();
+    m_list = DbRowList();
+    m_given.clear();
+    m_givenIcons.clear();
+    m_pages.clear();
+    m_pageOrder.clear();
     endResetModel();
 }
 
 void PatientListModel::setRows(std::vector<PatientListRow> rows, ListText text)
 {
     beginResetModel();
-    m_rows = std::move(rows);
+    m_list = DbRowList();
+    m_pages.clear();
+    m_pageOrder.clear();
+    m_given = std::move(rows);
     m_text = text;
-    m_icons.clear();
-    m_icons.reserve(m_rows.size());
-    for (const PatientListRow &row : m_rows)
-        m_icons.push_back(static_cast<qint8>(ListIconIndex(row.sex, row.age)));
+    m_givenIcons.clear();
+    m_givenIcons.reserve(m_given.size());
+    for (const PatientListRow &row : m_given)
+        m_givenIcons.push_back(static_cast<qint8>(ListIconIndex(row.sex, row.age)));
     endResetModel();
+}
+
+void PatientListModel::setList(DbRowList list, ListText text)
+{
+    beginResetModel();
+    m_given.clear();
+    m_givenIcons.clear();
+    m_pages.clear();
+    m_pageOrder.clear();
+    m_list = std::move(list);
+    m_text = text;
+    endResetModel();
+}
+
+const PatientListModel::Page *PatientListModel::pageOf(int row) const
+{
+    if (row < 0 || row >= m_list.size())
+        return nullptr;
+    const int page = row / kPageRows;
+    if (const auto held = m_pages.find(page); held != m_pages.end())
+        return &held->second;
+    std::vector<QVariantList> read;
+    // A page that cannot be read (the file failed since the fill) shows empty rows; the
+    // failure is on the connection for the next command to tell.
+    m_list.read(page * kPageRows, kPageRows, &read);
+    const int first = page * kPageRows;
+    const int size = std::min(kPageRows, m_list.size() - first);
+    Page filled;
+    filled.rows.resize(static_cast<std::size_t>(size));
+    filled.icons.resize(static_cast<std::size_t>(size));
+    for (int i = 0; i < size; ++i) {
+        PatientListRow &r = filled.rows[static_cast<std::size_t>(i)];
+        if (i < int(read.size()) && read[static_cast<std::size_t>(i)].size() == kListFields.size()) {
+            const QVariantList &v = read[static_cast<std::size_t>(i)];
+            r.inpatientNumber = ListInt(v.at(0));
+            r.name = ListString(v.at(1));
+            r.sex = ListString(v.at(2));
+            r.age = ListInt(v.at(3));
+            r.diagnosis = ListString(v.at(4));
+        }
+        filled.icons[static_cast<std::size_t>(i)] = static_cast<qint8>(ListIconIndex(r.sex, r.age));
+    }
+    if (m_pageOrder.size() >= kPagesKept) {
+        m_pages.erase(m_pageOrder.front());
+        m_pageOrder.pop_front();
+    }
+    m_pageOrder.push_back(page);
+    return &m_pages.emplace(page, std::move(filled)).first->second;
+}
+
+const PatientListRow *PatientListModel::rowAt(int row) const
+{
+    if (m_list.size() > 0) {
+        const Page *page = pageOf(row);
+        return page ? &page->rows[static_cast<std::size_t>(row % kPageRows)] : nullptr;
+    }
+    if (row < 0 || row >= static_cast<int>(m_given.size()))
+        return nullptr;
+    return &m_given[static_cast<std::size_t>(row)];
+}
+
+std::vector<PatientListRow> PatientListModel::rows() const
+{
+    std::vector<PatientListRow> all;
+    all.reserve(static_cast<std::size_t>(rowCount()));
+    for (int i = 0; i < rowCount(); ++i)
+        all.push_back(*rowAt(i));
+    return all;
+}
+
+PatientListRow PatientListModel::row(int row) const
+{
+    const PatientListRow *r = rowAt(row);
+    return r ? *r : PatientListRow();
 }
 
 QString PatientListModel::numberText(int row) const
 {
-    if (row < 0 || row >= rowCount())
-        return {};
-    return QString::number(m_rows[static_cast<std::size_t>(row)].inpatientNumber);
+    const PatientListRow *r = rowAt(row);
+    return r ? QString::number(r->inpatientNumber) : QString();
 }
 
 QString PatientListModel::itemText(int row) const
 {
-    if (row < 0 || row >= rowCount())
+    const PatientListRow *r = rowAt(row);
+    if (!r)
         return {};
-    const PatientListRow &r = m_rows[static_cast<std::size_t>(row)];
-    return m_text == ListText::Diagnosis ? r.diagnosis : r.name;
+    return m_text == ListText::Diagnosis ? r->diagnosis : r->name;
 }
 
 int PatientListModel::iconIndex(int row) const
 {
-    if (row < 0 || row >= rowCount())
+    if (m_list.size() > 0) {
+        const Page *page = pageOf(row);
+        return page ? page->icons[static_cast<std::size_t>(row % kPageRows)] : -1;
+    }
+    if (row < 0 || row >= static_cast<int>(m_givenIcons.size()))
         return -1;
-    return m_icons[static_cast<std::size_t>(row)];
+    return m_givenIcons[static_cast<std::size_t>(row)];
 }
 
 bool FillPatientList(RecordSet &set, DbConnection &connection, PatientListModel &model,
                      ListText text)
 {
     model.clear();
-    DbMoveFirst(set);
-    const int count = recordCount(set);
-    std::vector<PatientListRow> rows;
-    rows.reserve(static_cast<std::size_t>(std::max(count, 0)));
-    for (int i = 0; i < count; ++i) {
-        PatientListRow row;
-        DbReadInt(set, QStringLiteral("住院号"), row.inpatientNumber);
-        DbReadText(set, QStringLiteral("姓名"), row.name);
-        DbReadText(set, QStringLiteral("性别"), row.sex);
-        DbReadInt(set, QStringLiteral("年龄"), row.age);
-        // The diagnosis is shown only by the diagnosis variant; the name list never reads it back.
-        if (text == ListText::Diagnosis)
-            DbReadText(set, QStringLiteral("诊断"), row.diagnosis);
-        rows.push_back(std::move(row));
-        DbMoveNext(set);
-    }
+    DbRowList list = set.rowList(kListFields);
     if (DbFailed(connection) == 1)
         return false;
-    model.setRows(std::move(rows), text);
+    model.setList(std::move(list), text);
     return true;
 }
 

@@ -8,6 +8,8 @@
 #include <QStringList>
 
 #include <array>
+#include <deque>
+#include <unordered_map>
 #include <optional>
 #include <vector>
 
@@ -53,7 +55,13 @@ struct PatientListRow {
     QString diagnosis;          // read by the diagnosis variant only
 };
 
-/** Column 0: text and icon of a tree item; column 1: the inpatient number as decimal text. */
+/**
+ * Column 0: text and icon of a tree item; column 1: the inpatient number as decimal text.
+ * A list filled from a record set holds only where its rows are stored and reads the rows that are
+ * looked at (what a view shows, what a screen reader walks, what a command asks for) a page at a
+ * time, so a million discharged patients cost a few megabytes and show as soon as the engine has
+ * found them.
+ */
 class PatientListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -66,8 +74,14 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
     void clear();
+    /** A list of rows given here (a short list made without a table). */
     void setRows(std::vector<PatientListRow> rows, ListText text);
-    const std::vector<PatientListRow> &rows() const { return m_rows; }
+    /** The records of `list` in its order; their fields (住院号, 姓名, 性别, 年龄, 诊断) are read when looked at. */
+    void setList(DbRowList list, ListText text);
+    /** Every listed row, read now: for short lists. */
+    std::vector<PatientListRow> rows() const;
+    /** The row at `row`; an empty row outside the list. */
+    PatientListRow row(int row) const;
     ListText listText() const { return m_text; }
     /** The 列表框 item at `row`: the inpatient number as decimal text, empty outside the list. */
     QString numberText(int row) const;
@@ -76,16 +90,30 @@ public:
     int iconIndex(int row) const;
 
 private:
-    std::vector<PatientListRow> m_rows;
-    std::vector<qint8> m_icons; // image index per row
+    struct Page {
+        std::vector<PatientListRow> rows;
+        std::vector<qint8> icons;
+    };
+    static constexpr int kPageRows = 256;
+    static constexpr std::size_t kPagesKept = 64;
+
+    /** The page holding `row`, read when not held; nothing outside the list. */
+    const Page *pageOf(int row) const;
+    const PatientListRow *rowAt(int row) const;
+
+    DbRowList m_list;
+    std::vector<PatientListRow> m_given;
+    std::vector<qint8> m_givenIcons;
     ListText m_text = ListText::Name;
     std::array<QIcon, 6> m_pictures;
+    mutable std::unordered_map<int, Page> m_pages;
+    mutable std::deque<int> m_pageOrder; // oldest first; the oldest goes when too many are held
 };
 
 /**
- * FillPatientList: reads every record that the open record set lets through, from its first, into
- * the model (text by `text`), then ends the list read on the connection. Opens, filters and closes
- * nothing: the caller leaves the set opened, filtered and ordered. Returns false, with the model
+ * FillPatientList: lists every record that the open record set lets through, in its order, in the
+ * model (text by `text`). Opens, filters and closes nothing: the caller leaves the set opened,
+ * filtered and ordered, and its recordCount is the number listed. Returns false, with the model
  * empty, when the connection's file failed before or during the read (DbFailed): a list read
  * from a damaged or locked file is never shown as the whole list.
  */

@@ -427,6 +427,71 @@ TEST_F(DatabaseTest, ConnectingAgainClosesTheBoundSetsTablesAfterStoringTheirWri
     EXPECT_EQ(DbOpenTable(m_set, QStringLiteral("病人")), 1);
 }
 
+// A long list holds where its rows are stored and reads the ones asked for; the set it came
+// from is not read for it, and its count is the list's.
+TEST_F(DatabaseTest, RowListReadsTheRowsAskedForInTheSetsOrder)
+{
+    ASSERT_EQ(DbOpenTableSorted(m_set, QStringLiteral("病人"), QStringLiteral("编号 ASC")), 1);
+    DbSetFilter(m_set, QStringLiteral("标志='0'"));
+    EXPECT_EQ(recordCount(m_set), 2); // counted before anything is read
+    DbRowList list = m_set.rowList({QStringLiteral("名称"), QStringLiteral("编号"), QStringLiteral("没有")});
+    ASSERT_EQ(list.size(), 2);
+    std::vector<QVariantList> rows;
+    ASSERT_TRUE(list.read(1, 5, &rows)); // fewer at the end
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].at(0).toString(), QStringLiteral("x' OR '1'='1"));
+    EXPECT_EQ(rows[0].at(1).toInt(), 45);
+    EXPECT_FALSE(rows[0].at(2).isValid()); // a field the table lacks reads as nothing
+    ASSERT_TRUE(list.read(0, 1, &rows));
+    EXPECT_EQ(rows[0].at(0).toString(), QStringLiteral("李'四"));
+
+    // The list outlives the set's next table; a row deleted since reads empty.
+    DbSetFilter(m_set, QString());
+    ASSERT_EQ(DbOpenTable(m_set, QStringLiteral("病人")), 1);
+    ASSERT_EQ(DbFind(m_set, QStringLiteral("编号='45'")), 1);
+    ASSERT_EQ(DbDeleteCurrent(m_set), 1);
+    ASSERT_TRUE(list.read(0, 2, &rows));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].at(0).toString(), QStringLiteral("李'四"));
+    EXPECT_TRUE(rows[1].isEmpty());
+
+    // A record just added is stored before its set is listed.
+    ASSERT_EQ(DbAddNew(m_set), 1);
+    ASSERT_EQ(DbWriteText(m_set, QStringLiteral("名称"), QStringLiteral("新")), 1);
+    DbRowList withNew = m_set.rowList({QStringLiteral("名称")});
+    ASSERT_EQ(withNew.size(), 4);
+    ASSERT_TRUE(withNew.read(3, 1, &rows));
+    EXPECT_EQ(rows[0].at(0).toString(), QStringLiteral("新"));
+    EXPECT_EQ(storedNames().last(), QStringLiteral("新"));
+
+    DbCloseRecordSet(m_set);
+    EXPECT_EQ(m_set.rowList({QStringLiteral("名称")}).size(), 0);
+}
+
+// A record set reads its current record from the file when it becomes current, so what another
+// set stored meanwhile is what it reads; finds compare stored values, and the current record's
+// own unstored writes.
+TEST_F(DatabaseTest, TheCurrentRecordIsReadWhenItBecomesCurrent)
+{
+    RecordSet other;
+    DbSetConnection(other, m_connection);
+    ASSERT_EQ(DbOpenTable(other, QStringLiteral("病人")), 1);
+    ASSERT_EQ(DbMoveFirst(m_set), 1); // 张三
+    ASSERT_EQ(DbFind(other, QStringLiteral("名称='王五'")), 1);
+    ASSERT_EQ(DbWriteText(other, QStringLiteral("名称"), QStringLiteral("王六")), 1);
+    ASSERT_EQ(DbUpdate(other), 1);
+    EXPECT_EQ(DbFind(m_set, QStringLiteral("名称='王五'")), 0);
+    ASSERT_EQ(DbFind(m_set, QStringLiteral("名称='王六'")), 1);
+    int number = 0;
+    ASSERT_EQ(DbReadInt(m_set, QStringLiteral("编号"), number), 1);
+    EXPECT_EQ(number, 7);
+
+    ASSERT_EQ(DbMoveFirst(m_set), 1);
+    ASSERT_EQ(DbWriteText(m_set, QStringLiteral("名称"), QStringLiteral("赵一")), 1);
+    EXPECT_EQ(DbFind(m_set, QStringLiteral("名称='赵一'")), 1); // the unstored write counts
+    EXPECT_EQ(DbFind(m_set, QStringLiteral("名称='张三'")), 0); // and the stored name no longer
+}
+
 TEST_F(DatabaseTest, TransactionRollsBackUnlessCommitted)
 {
     {

@@ -5,7 +5,10 @@
 #include "database.h"
 #include "testrundir.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QImage>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -180,6 +183,112 @@ TEST_F(PatientFillTest, DoctorNamesSkipTheFirstStoredRow)
     RecordSet none;
     EXPECT_EQ(ReadDoctorNames(missing, none, run.file(QStringLiteral("无.mdb")), QString()),
               QStringList());
+}
+
+// A ward's whole history: a million discharged patients made in SQL, listed, scrolled to the end,
+// sorted and filtered. Only the rows looked at are read.
+class LongListTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        run = new TestRunDir;
+        ASSERT_TRUE(run->install()) << run->installError().toStdString();
+        DbConnection c;
+        ASSERT_EQ(DbConnectAccess(c, run->file(QStringLiteral("库.mdb")), QString()), 1);
+        // 住院号 falls as the rows were stored, so the 入院时间 sort turns the list around.
+        QString error;
+        ASSERT_TRUE(DbExecute(c, QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+            "INSERT INTO 出院病人 (住院号, 姓名, 性别, 年龄, 住址, 诊断, 入院日期, 日期部分, 月部分, 床号, 主管医生) "
+            "SELECT 2000000 - i, '病人' || i, CASE i % 2 WHEN 0 THEN '女' ELSE '男' END, i % 95, '城关镇', "
+            "CASE i % 3 WHEN 0 THEN '痹病' WHEN 1 THEN '哮喘' ELSE '面瘫' END, '2008-03-05 15:20:00', "
+            "'2008年3月5日', '3月', i % 60, CASE WHEN i % 1000 = 0 THEN '李医生' ELSE '医生' || (i % 7) END "
+            "FROM n").arg(kRows - 1), {}, &error)) << error.toStdString();
+    }
+    static void TearDownTestSuite()
+    {
+        delete run;
+        run = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_EQ(DbConnectAccess(connection, run->file(QStringLiteral("库.mdb")), QString()), 1);
+        DbSetFilter(set, QString());
+        DbSetConnection(set, connection);
+    }
+
+    static constexpr int kRows = 1000000;
+    static TestRunDir *run;
+    DbConnection connection;
+    RecordSet set;
+    PatientListModel model;
+};
+TestRunDir *LongListTest::run = nullptr;
+
+TEST_F(LongListTest, ListsScrollsToTheEndSortsAndFilters)
+{
+    ASSERT_EQ(DbOpenTable(set, QStringLiteral("出院病人")), 1);
+    DbSetFilter(set, DoctorFilter(true, QString()));
+    ASSERT_TRUE(FillPatientList(set, connection, model));
+    ASSERT_EQ(model.rowCount(), kRows);
+    EXPECT_EQ(PatientCountText(PatientState::Discharged, recordCount(set)), QStringLiteral("出院患者1000000人"));
+    EXPECT_EQ(model.itemText(0), QStringLiteral("病人0"));
+    EXPECT_EQ(model.numberText(0), QStringLiteral("2000000"));
+    EXPECT_EQ(model.iconIndex(0), 4); // 女, 0 years
+    EXPECT_EQ(model.itemText(kRows - 1), QStringLiteral("病人999999"));
+    EXPECT_EQ(model.numberText(kRows - 1), QStringLiteral("1000001"));
+    EXPECT_EQ(model.index(kRows - 1, PatientListModel::NumberColumn).data().toString(), QStringLiteral("1000001"));
+    EXPECT_EQ(model.iconIndex(kRows - 1), 1); // 男, 999999 % 95 = 29 years
+    EXPECT_EQ(model.iconIndex(70), 2);        // 女, 70 years
+    EXPECT_EQ(model.iconIndex(71), 3);        // 男, 71 years
+    EXPECT_EQ(model.itemText(kRows / 2), QStringLiteral("病人500000"));
+
+    // The view and the screen reader read the same model, and only what is in view.
+    QTreeView view;
+    view.setUniformRowHeights(true);
+    view.setModel(&model);
+    view.resize(177, 128);
+    view.show();
+    QApplication::processEvents();
+    view.scrollToBottom();
+    QApplication::processEvents();
+    const QRect lastShown = view.visualRect(model.index(kRows - 1, 0));
+    EXPECT_TRUE(view.viewport()->rect().contains(lastShown.center()));
+    EXPECT_EQ(view.indexAt(lastShown.center()).data().toString(), QStringLiteral("病人999999"));
+    QAccessibleInterface *tree = QAccessible::queryAccessibleInterface(&view);
+    ASSERT_NE(tree, nullptr);
+    ASSERT_NE(tree->tableInterface(), nullptr);
+    EXPECT_EQ(tree->tableInterface()->rowCount(), kRows);
+    QAccessibleInterface *last = tree->tableInterface()->cellAt(kRows - 1, 0);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->text(QAccessible::Name), QStringLiteral("病人999999"));
+
+    // 入院时间: ascending inpatient number, here the stored order turned around.
+    ASSERT_EQ(DbOpenTableSorted(set, QStringLiteral("出院病人"), QStringLiteral("住院号 ASC")), 1);
+    DbSetFilter(set, DoctorFilter(true, QString()));
+    ASSERT_TRUE(FillPatientList(set, connection, model));
+    ASSERT_EQ(model.rowCount(), kRows);
+    EXPECT_EQ(model.numberText(0), QStringLiteral("1000001"));
+    EXPECT_EQ(model.itemText(0), QStringLiteral("病人999999"));
+    EXPECT_EQ(model.numberText(kRows - 1), QStringLiteral("2000000"));
+
+    // One doctor's thousand, in table order, by diagnosis.
+    ASSERT_EQ(DbOpenTable(set, QStringLiteral("出院病人")), 1);
+    DbSetFilter(set, DoctorFilter(false, QStringLiteral("李医生")));
+    ASSERT_TRUE(FillPatientList(set, connection, model, ListText::Diagnosis));
+    ASSERT_EQ(model.rowCount(), 1000);
+    EXPECT_EQ(recordCount(set), 1000);
+    EXPECT_EQ(model.numberText(999), QStringLiteral("1001000")); // i = 999000
+    EXPECT_EQ(model.itemText(999), QStringLiteral("痹病"));     // 999000 % 3 = 0
+    EXPECT_EQ(model.itemText(1), QStringLiteral("哮喘"));       // i = 1000
+
+    // Selecting a patient far down finds the row without reading the others.
+    ASSERT_EQ(DbOpenTable(set, QStringLiteral("出院病人")), 1);
+    DbSetFilter(set, QString());
+    ASSERT_EQ(DbFind(set, Criterion::equals(QStringLiteral("住院号"), QStringLiteral("1000001"))), 1);
+    QString name;
+    ASSERT_EQ(DbReadText(set, QStringLiteral("姓名"), name), 1);
+    EXPECT_EQ(name, QStringLiteral("病人999999"));
 }
 
 } // namespace
