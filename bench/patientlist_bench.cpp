@@ -6,6 +6,7 @@
 #include "ewdformat.h"
 #include "installation.h"
 #include "mainwindow.h"
+#include "patientlistpanel.h"
 #include "patientlist.h"
 #include "prompter.h"
 #include "settings.h"
@@ -212,7 +213,7 @@ void ListDischarged(benchmark::State &state, bool wholeDepartment)
     if (wholeDepartment)
         setup.get<QCheckBox>(u"选择框1")->click();
     for (auto _ : state) {
-        setup.window->OnShowDischargedPatients();
+        setup.window->patientList().OnShowDischargedPatients();
         QApplication::processEvents(); // the tree lays out its new rows
         state.counters["rows"] = setup.window->patientListModel()->rowCount();
     }
@@ -231,7 +232,7 @@ void BM_SelectAmongDischarged(benchmark::State &state)
     }
     WindowSetup setup(QStringLiteral("李医生"));
     setup.get<QCheckBox>(u"选择框1")->click();
-    setup.window->OnShowDischargedPatients();
+    setup.window->patientList().OnShowDischargedPatients();
     QApplication::processEvents();
     QTreeView *tree = setup.get<QTreeView>(u"病人列表框");
     PatientListModel *model = setup.window->patientListModel();
