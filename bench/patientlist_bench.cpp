@@ -274,7 +274,7 @@ void BM_SelectPatientWith40Records(benchmark::State &state)
         return;
     }
     WindowSetup setup(QStringLiteral("李医生"));
-    setup.window->OnShowInHospitalPatients();
+    setup.window->patientList().OnShowInHospitalPatients();
     QTreeView *tree = setup.get<QTreeView>(u"病人列表框");
     PatientListModel *model = setup.window->patientListModel();
     if (model->rowCount() != 2) {

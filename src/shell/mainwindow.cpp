@@ -28,6 +28,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDialog>
+#include <QWindow>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -200,10 +202,9 @@ void MainWindow::CreateControls()
     // What stands beside the toolbar and the tab row, and the texts that size the left panel's
     // boxes, change outside a resize: the layout follows them.
     PatientRecordView &view = *m_recordView;
-    for (QWidget *w : std::initializer_list<QWidget *>{view.zoomCombo(), view.prescriptionCombo(), m_tabs,
-                                                       m_sampleLayout->leaveButton(), m_document,
-                                                       view.loadTemplateButton(), view.saveTemplateButton(),
-                                                       view.deleteButton()})
+    m_besideTabs = {view.zoomCombo(), view.prescriptionCombo(), m_tabs, m_sampleLayout->leaveButton(),
+                    m_document, view.loadTemplateButton(), view.saveTemplateButton(), view.deleteButton()};
+    for (QWidget *w : m_besideTabs)
         w->installEventFilter(this);
     connect(view.infoBox(), &QPlainTextEdit::textChanged, this, &MainWindow::OnMainWindowResized);
     connect(m_listPanel->doctorCombo(), &QComboBox::editTextChanged, this, &MainWindow::OnMainWindowResized);
@@ -647,12 +648,29 @@ void MainWindow::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (!m_laidOutOnce) {
         m_laidOutOnce = true;
+        FitToAvailableScreen();
         OnMainWindowResized();
     }
 }
 
 void MainWindow::FitToAvailableScreen()
 {
+    // On a small screen with a panel the design's 758 pixels would put the status bar below the
+    // work area; where the design fits it is kept.
+    const QScreen *screen = this->screen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    QSize frame = frameGeometry().size() - geometry().size();
+    if (frame.isEmpty() && !QGuiApplication::platformName().startsWith(QLatin1String("offscreen")))
+        frame = QSize(0, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
+    const QSize fitted = FitToScreen(size(), available.size(), frame);
+    if (fitted == size())
+        return;
+    resize(fitted);
+    const QRect outer(frameGeometry().topLeft(), fitted + frame);
+    if (!available.contains(outer))
+        move(available.topLeft());
 }
 
 void MainWindow::OnMainWindowResized()
@@ -696,6 +714,13 @@ void MainWindow::OnMainWindowResized()
                                 width - info->style()->pixelMetric(QStyle::PM_ScrollBarExtent),
                                 info->frameWidth(), int(info->document()->documentMargin()));
     };
+    // A date broken over two lines reads as two values: its line is kept whole.
+    const QFontMetrics infoMetrics(info->font());
+    for (const QString &line : info->toPlainText().split(QLatin1Char('\n')))
+        if (line.startsWith(QStringLiteral("【入院日期】")))
+            m.infoBoxUnbrokenWidth = infoMetrics.horizontalAdvance(line.trimmed()) + 2 * info->frameWidth()
+                                     + 2 * int(info->document()->documentMargin())
+                                     + info->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
     m.treeTop = list.tree()->y();
 
     m.deleteButtonWidth = ButtonWidthFor(*view.deleteButton());
@@ -775,19 +800,42 @@ void MainWindow::OnMainWindowResized()
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Show) {
+        // A dialog of fixed size has nothing to maximise: its frame offers no such button. Set on
+        // the native window, which exists by now and is not yet mapped.
+        auto *dialog = qobject_cast<QDialog *>(watched);
+        if (dialog && dialog->isWindow() && dialog->minimumSize() == dialog->maximumSize()
+            && dialog->windowHandle()) {
+            const Qt::WindowFlags flags = dialog->windowHandle()->flags();
+            dialog->windowHandle()->setFlags(
+                (flags & ~(Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint))
+                | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+        }
+    }
     // Showing, hiding or moving a control of the document bar changes what stands beside the
     // toolbar and the tab row: the layout follows at once.
-    switch (event->type()) {
-    case QEvent::Show:
-    case QEvent::Hide:
-    case QEvent::Move:
-        if (m_laidOutOnce || !isHidden())
-            OnMainWindowResized();
-        break;
-    default:
-        break;
+    if (std::find(m_besideTabs.begin(), m_besideTabs.end(), watched) != m_besideTabs.end()) {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::Move:
+            if (m_laidOutOnce || !isHidden())
+                OnMainWindowResized();
+            break;
+        default:
+            break;
+        }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::childEvent(QChildEvent *event)
+{
+    QMainWindow::childEvent(event);
+    // The dialogs the commands open are the window's children: their frames are seen to here. (A
+    // child is added while its QWidget part is made: whether it is a dialog is asked when it shows.)
+    if (event->added() && event->child()->isWidgetType())
+        event->child()->installEventFilter(this);
 }
 
 } // namespace corvalen

@@ -99,6 +99,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void childEvent(QChildEvent *event) override;
 
 private:
     void CreateControls();
@@ -134,6 +135,7 @@ private:
     doc::DocumentObject *m_documentObject = nullptr;
     doc::ToolsObject *m_toolsObject = nullptr;
 
+    std::vector<QWidget *> m_besideTabs;     // their showing, hiding and moves run the layout
     std::vector<QAction *> m_addItems;       // by CreationEntries() index
     std::vector<QAction *> m_templateItems;  // by TemplateEntries() index
     bool m_laidOutOnce = false;

@@ -36,7 +36,8 @@ void LayOutPatientPanel(const MainWindowMeasures &m, int H, MainWindowRects &r)
     }
     // The splitter never stands over the panel's own controls: where their texts need more room
     // than the form's 176 pixels, the list side widens.
-    r.splitterMinimum = std::max({radioRight, right(r.doctorCombo), 60});
+    // The information box, which stands at x 2, shows the admission date on one line.
+    r.splitterMinimum = std::max({radioRight, right(r.doctorCombo), 60, m.infoBoxUnbrokenWidth + 2});
     const int S = std::max(m.splitterX, r.splitterMinimum);
     r.splitter = QRect(S, m.splitterY, 6, nn(H + 3));
 

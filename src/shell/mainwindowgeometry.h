@@ -31,6 +31,7 @@ struct MainWindowMeasures {
     int countWidth = 80;
     int labelHeight = 16;
     std::function<int(int width)> infoBoxHeightFor; // 编辑框2 at that width; none: 167
+    int infoBoxUnbrokenWidth = 0; // 编辑框2 as wide as its admission date line needs
     int treeTop = 96;
 
     // The document bar.

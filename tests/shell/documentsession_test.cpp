@@ -27,7 +27,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
+#include <QWindow>
 
 using namespace corvalen;
 using namespace corvalen::test;
@@ -475,6 +478,46 @@ TEST_F(DocumentSessionTest, ASampleCaseTakesNoTyping)
     press(page, Qt::Key_A, QStringLiteral("a"));
     EXPECT_EQ(shownText(), QStringLiteral("示例病历"));
     EXPECT_FALSE(window->session().isModified());
+}
+
+// The information box shows the admission date as one line, the longest date of the year too.
+TEST_F(DocumentSessionTest, AdmissionDateStandsOnOneLine)
+{
+    ASSERT_TRUE(AddPatientRow(library(), QStringLiteral("在院病人"),
+                              {.number = 104, .name = QStringLiteral("孙八"),
+                               .admitted = QDateTime(QDate(2026, 12, 15), QTime(10, 0))}));
+    openWithCommands();
+    selectInHospital(QStringLiteral("孙八"));
+    QCoreApplication::processEvents();
+    auto *info = get<QPlainTextEdit>(QStringLiteral("编辑框2"));
+    const QTextBlock date = info->document()->find(QStringLiteral("【入院日期】")).block();
+    ASSERT_TRUE(date.isValid());
+    EXPECT_EQ(date.text(), QStringLiteral("【入院日期】2026年12月15日"));
+    ASSERT_NE(date.layout(), nullptr);
+    EXPECT_EQ(date.layout()->lineCount(), 1);
+    EXPECT_GE(get<QWidget>(QStringLiteral("分隔条1"))->x(), info->geometry().right() + 1);
+}
+
+// A dialog of fixed size offers no maximise button.
+TEST_F(DocumentSessionTest, FixedSizeDialogsHaveNoMaximiseButton)
+{
+    openWithCommands();
+    selectInHospital(QStringLiteral("王五"));
+    Qt::WindowFlags flags;
+    QString shownClass;
+    QTimer::singleShot(0, window.get(), [&] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            shownClass = QString::fromLatin1(dialog->metaObject()->className());
+            if (dialog->windowHandle())
+                flags = dialog->windowHandle()->flags();
+            dialog->reject();
+        }
+    });
+    get<QPushButton>(QStringLiteral("超级按钮2"))->click();
+    ASSERT_EQ(shownClass, QStringLiteral("corvalen::DiagnosisInputWindow"));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
 }
 
 // A row another copy of the program moved away since the list was read: told, and the patient

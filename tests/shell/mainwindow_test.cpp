@@ -24,6 +24,7 @@
 #include "testrundir.h"
 #include "toolbar.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -249,6 +250,12 @@ TEST_F(MainWindowTest, ToolbarHas35SlotsWithHintsAndStateFlags)
         if (!hints[slot].isEmpty()) {
             EXPECT_EQ(bar->slotAction(slot)->toolTip(), hints[slot]) << slot;
             EXPECT_FALSE(bar->slotAction(slot)->icon().isNull()) << slot;
+            // What a screen reader says for the picture-only button.
+            QWidget *button = bar->widgetForAction(bar->slotAction(slot));
+            ASSERT_NE(button, nullptr) << slot;
+            QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(button);
+            ASSERT_NE(reader, nullptr) << slot;
+            EXPECT_EQ(reader->text(QAccessible::Name), hints[slot]) << slot;
         }
     }
     bar->ToolbarAddState(11, Toolbar::Pressed);
