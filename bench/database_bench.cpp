@@ -77,7 +77,6 @@ void RecordSetFilteredList(benchmark::State &state)
             sum += number + age + name.size() + sex.size() + diagnosis.size();
             DbMoveNext(set);
         }
-        DbEndListRead(connection);
         benchmark::DoNotOptimize(sum);
         if (count != kRows / kDoctors)
             state.SkipWithError("wrong row count");

@@ -1,19 +1,27 @@
 // Files at the reader's limits open fast, and a photograph costs what its own decoding costs.
 // Each file is opened as the program opens it, with the page view's layout attached and every page
 // laid out; beside it Qt's engine alone lays out the same content, built without our reader. The
-// photograph (a JPEG of about 1.6 MB) is inserted and a record holding it opened, beside Qt decoding
-// the same bytes. peak_rss_mb is the process's peak so far (the cases run in the order listed).
+// photograph (a JPEG of about 1.6 MB) is inserted from its file as 插入图片 does and the record
+// saved, beside Qt alone reading, showing and writing the same file; a record holding it is opened,
+// beside Qt decoding the same bytes. peak_rss_mb is the process's peak so far (the cases run in the order listed).
+#include "documentcomponent.h"
 #include "ewddocument.h"
 #include "ewdformat.h"
 #include "pagerenderer.h"
+#include "prompter.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QRandomGenerator>
+#include <QSaveFile>
+#include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
+#include <QUrl>
 
 #include <benchmark/benchmark.h>
 
@@ -124,11 +132,11 @@ void BM_QtLayoutAtLimit(benchmark::State &state)
     state.counters["peak_rss_mb"] = peakRssMb();
 }
 
-// A camera photograph: noise compresses badly, as a real photograph's detail does.
+// A camera photograph of about 1.6 MB: noise compresses badly, as a real photograph's detail does.
 const QByteArray &photo()
 {
     static const QByteArray bytes = [] {
-        QImage image(1800, 1350, QImage::Format_RGB32);
+        QImage image(2200, 1650, QImage::Format_RGB32);
         QRandomGenerator random(17);
         for (int y = 0; y < image.height(); ++y) {
             auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
@@ -144,36 +152,85 @@ const QByteArray &photo()
     return bytes;
 }
 
-void insertPhoto(EwdDocument &doc)
+/** The photograph as the doctor has it: a file on the disk. */
+struct PhotoFile {
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("照片.jpg"));
+    PhotoFile()
+    {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(photo());
+    }
+};
+
+const PhotoFile &photoFile()
 {
-    const QString name = doc.addPictureFile(photo());
-    QTextCursor c(doc.body());
-    c.insertText(QStringLiteral("照片："));
-    insertPicture(c, name, QSizeF(450, 337.5));
+    static const PhotoFile file;
+    return file;
 }
 
-void BM_PhotoInsert(benchmark::State &state)
+/** Answers 插入图片's file dialog with the photograph. */
+class PhotoPrompter final : public corvalen::Prompter {
+public:
+    Answer message(QWidget *, const QString &, const QString &, Icon, Buttons) override { return Answer::Ok; }
+    bool input(QWidget *, const QString &, const QString &, const QString &, QString *) override { return false; }
+    FileAnswer openFile(QWidget *, const FileDialog &) override { return {true, photoFile().path}; }
+    FileAnswer saveFile(QWidget *, const FileDialog &) override { return {}; }
+};
+
+// What the doctor waits for: 插入图片 with the photograph's file chosen (read, checked, embedded,
+// placed and laid out), then 保存 of the record holding it.
+void BM_PhotoFromFileAndSave(benchmark::State &state)
 {
-    double ratio = 0;
+    PhotoPrompter prompter;
+    const QString record = photoFile().dir.filePath(QStringLiteral("病历.ewd"));
     for (auto _ : state) {
-        EwdDocument doc;
-        PageRenderer renderer(doc);
-        insertPhoto(doc);
-        renderer.prepare();
-        benchmark::DoNotOptimize(renderer.pageCount());
-        state.PauseTiming();
-        ratio = double(ewdData(doc).size()) / double(photo().size());
-        state.ResumeTiming();
+        DocumentComponent component(&prompter);
+        QTextCursor(component.body()).insertText(QStringLiteral("照片："));
+        component.DocGetToolsObject()->DocRunTool(ToolsObject::InsertPicture);
+        benchmark::DoNotOptimize(component.renderer().pageCount());
+        component.DocSaveFile(record);
     }
     state.counters["photo_mb"] = double(photo().size()) / 1e6;
-    state.counters["record_to_photo"] = ratio;
+    state.counters["record_mb"] = double(QFileInfo(record).size()) / 1e6;
+}
+
+// Qt alone on the same work: the file read and decoded, shown in a document laid out in pages, and
+// its bytes written to a file.
+void BM_QtPhotoFromFileAndSave(benchmark::State &state)
+{
+    const QString out = photoFile().dir.filePath(QStringLiteral("qt.jpg"));
+    for (auto _ : state) {
+        QFile file(photoFile().path);
+        file.open(QIODevice::ReadOnly);
+        const QByteArray bytes = file.readAll();
+        QTextDocument doc;
+        doc.setPageSize(QSizeF(453, 700));
+        doc.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("photo.jpg")), QImage::fromData(bytes));
+        QTextCursor c(&doc);
+        c.insertText(QStringLiteral("照片："));
+        QTextImageFormat image;
+        image.setName(QStringLiteral("photo.jpg"));
+        image.setWidth(450);
+        c.insertImage(image);
+        benchmark::DoNotOptimize(doc.pageCount());
+        QSaveFile save(out);
+        save.open(QIODevice::WriteOnly);
+        save.write(bytes);
+        save.commit();
+    }
+    state.counters["photo_mb"] = double(photo().size()) / 1e6;
 }
 
 void BM_PhotoRecordOpen(benchmark::State &state)
 {
     EwdDocument source;
     PageRenderer sourceRenderer(source);
-    insertPhoto(source);
+    const QString name = source.addPictureFile(photo());
+    QTextCursor c(source.body());
+    c.insertText(QStringLiteral("照片："));
+    insertPicture(c, name, QSizeF(450, 337.5));
     const QByteArray file = ewdData(source);
     for (auto _ : state) {
         EwdDocument doc;
@@ -197,6 +254,7 @@ void BM_QtPhotoDecode(benchmark::State &state)
 
 BENCHMARK(BM_OpenAtLimit)->DenseRange(0, int(std::size(limitCases)) - 1)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_QtLayoutAtLimit)->DenseRange(0, int(std::size(limitCases)) - 1)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_PhotoInsert)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhotoFromFileAndSave)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QtPhotoFromFileAndSave)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PhotoRecordOpen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QtPhotoDecode)->Unit(benchmark::kMillisecond);

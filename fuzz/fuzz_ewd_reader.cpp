@@ -2,7 +2,8 @@
 // archive's checksums do not keep the fuzzer away from the readers behind them: bit 0 set, the body
 // structure; else bit 1, document.json; else bit 2, content.html alone; else a whole file. The
 // replay test in tests/docengine/format_test.cpp builds its inputs the same way. The document is
-// opened with the page view's layout attached, as the program opens it.
+// opened once without the page layout (a scratch read) and once with it attached, as the program
+// opens it.
 #include "ewddocument.h"
 #include "ewdformat.h"
 #include "pagerenderer.h"
@@ -12,7 +13,9 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <cstdint>
 #include <cstdlib>
@@ -39,6 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const QByteArray rest(reinterpret_cast<const char *>(data) + 1, qsizetype(size - 1));
     const QByteArray file = fuzzInputFile(data[0], rest);
-    openWithLayout(file);
+    openBothWays(file);
     return 0;
 }

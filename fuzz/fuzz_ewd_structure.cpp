@@ -2,8 +2,10 @@
 // shipped format templates and sample documents), and the mutator opens it, changes one value of
 // one of its JSON entries (numbers to their limits and signs, strings, array lengths, nesting) or
 // of its HTML copy, and zips it again, so that the changes reach the readers behind the archive's
-// checksums. Now and then it changes the raw bytes instead, for the archive itself. Every input is
-// opened with the page view's layout attached.
+// checksums. A third of the changes to a text structure set what makes layout work without making
+// text (margins, padding, line heights, font sizes, property counts). Now and then it changes the
+// raw bytes instead, for the archive itself. Every input is
+// opened once without and once with the page view's layout attached.
 #include "ewddocument.h"
 #include "ewdformat.h"
 #include "pagerenderer.h"
@@ -16,7 +18,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextFormat>
+#include <QTextLayout>
 
 #include <cstdint>
 #include <cstdlib>
@@ -187,6 +192,57 @@ QByteArray mutatedJson(Random &random, const QByteArray &bytes)
                               : QJsonDocument(changed.toArray()).toJson(QJsonDocument::Compact);
 }
 
+// The values that make layout work without making text: paragraph margins and indents, line
+// heights, font sizes and spacing, frame and cell margins, padding, borders and heights, each set
+// on one format of a text structure to a size from ordinary to absurd; or a format given
+// thousands of properties of its own.
+QByteArray mutatedLayout(Random &random, const QByteArray &bytes)
+{
+    const QJsonDocument json = QJsonDocument::fromJson(bytes);
+    QJsonObject root = json.object();
+    QJsonArray formats = root.value(QStringLiteral("formats")).toArray();
+    if (formats.isEmpty())
+        return bytes;
+    struct Property {
+        int id;
+        const char *tag;
+    };
+    static const Property properties[] = {
+        {QTextFormat::BlockTopMargin, "d"},   {QTextFormat::BlockBottomMargin, "d"}, {QTextFormat::BlockLeftMargin, "d"},
+        {QTextFormat::BlockRightMargin, "d"}, {QTextFormat::TextIndent, "d"},        {QTextFormat::BlockIndent, "i"},
+        {QTextFormat::LineHeight, "d"},       {QTextFormat::LineHeightType, "i"},    {QTextFormat::FontPointSize, "d"},
+        {QTextFormat::FontPixelSize, "i"},    {QTextFormat::FontLetterSpacing, "d"}, {QTextFormat::FontLetterSpacingType, "i"},
+        {QTextFormat::FontWordSpacing, "d"},  {QTextFormat::FontStretch, "i"},       {QTextFormat::FontSizeAdjustment, "i"},
+        {QTextFormat::FrameBorder, "d"},      {QTextFormat::FrameMargin, "d"},       {QTextFormat::FramePadding, "d"},
+        {QTextFormat::FrameTopMargin, "d"},   {QTextFormat::FrameHeight, "len"},     {QTextFormat::FrameWidth, "len"},
+        {QTextFormat::TableCellSpacing, "d"}, {QTextFormat::TableCellPadding, "d"},  {QTextFormat::TableCellTopPadding, "d"},
+        {QTextFormat::TableCellBottomPadding, "d"}, {QTextFormat::TableCellLeftPadding, "d"},
+    };
+    static const double sizes[] = {0, 1, 2, 4, 12, 100, 1000, 1638, 4000, 10000, 99999, 100000, -100000, -1};
+    const int place = below(random, int(formats.size()));
+    QJsonObject format = formats.at(place).toObject();
+    QJsonObject p = format.value(QStringLiteral("p")).toObject();
+    if (below(random, 8) == 0) {
+        const int count = 1 << below(random, 18);
+        for (int i = 0; i < count; ++i)
+            p.insert(QString::number(QTextFormat::UserProperty + 16 + i), QJsonArray{QStringLiteral("i"), i});
+    } else {
+        for (int round = 1 + below(random, 3); round > 0; --round) {
+            const Property &property = properties[below(random, int(std::size(properties)))];
+            const double size = sizes[below(random, int(std::size(sizes)))];
+            const QString tag = QString::fromLatin1(property.tag);
+            const QJsonValue value = tag == QLatin1String("len") ? QJsonValue(QJsonArray{1, size})
+                : tag == QLatin1String("i")                     ? QJsonValue(int(size))
+                                                                : QJsonValue(size);
+            p.insert(QString::number(property.id), QJsonArray{tag, value});
+        }
+    }
+    format.insert(QStringLiteral("p"), p);
+    formats[place] = format;
+    root.insert(QStringLiteral("formats"), formats);
+    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+}
+
 QByteArray mutatedHtml(Random &random, QByteArray html)
 {
     static const char *const pieces[] = {"<table><tr><td>", "</td></tr></table>", "<p>", "<br>", "<img src=\"/etc/hostname\">",
@@ -225,8 +281,11 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t *data, size_t size, size_t max
     // One to three changes, to one entry or several.
     for (int round = 1 + below(random, 3); round > 0; --round) {
         auto &entry = entries[texts.at(below(random, int(texts.size())))];
+        const bool structure = entry.first == QLatin1String("body.json") || entry.first == QLatin1String("header.json")
+            || entry.first == QLatin1String("footer.json");
         entry.second = entry.first.endsWith(QLatin1String(".html")) ? mutatedHtml(random, entry.second)
-                                                                    : mutatedJson(random, entry.second);
+            : structure && below(random, 3) == 0                     ? mutatedLayout(random, entry.second)
+                                                                     : mutatedJson(random, entry.second);
     }
     // An HTML copy speaks only when its JSON structure is missing.
     if (below(random, 4) == 0) {
@@ -243,6 +302,6 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t *data, size_t size, size_t max
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    openWithLayout(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+    openBothWays(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
     return 0;
 }

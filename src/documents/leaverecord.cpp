@@ -13,6 +13,8 @@ bool MayLeaveShownRecord(const ShownRecord &record, Prompter *prompter, QWidget 
     case Prompter::Answer::Save:
         return record.save && record.save();
     case Prompter::Answer::Discard:
+        if (record.discarded)
+            record.discarded();
         return true;
     default:
         return false;

@@ -19,6 +19,8 @@ struct ShownRecord {
     bool savable = false;
     /** The save of 文件 › 保存; true when the record was written. */
     std::function<bool()> save;
+    /** Run on 不保存, when the typed changes are given up. */
+    std::function<void()> discarded = {};
 };
 
 /**
@@ -26,7 +28,7 @@ struct ShownRecord {
  * area or ends the program asks this first and goes on only on true. A modified record that this
  * user may save in this view brings the question "病历已修改，是否保存？" (保存 / 不保存 / 取消,
  * information icon): 保存 saves as 文件 › 保存 does and allows leaving only when the save succeeded,
- * 不保存 allows it, 取消 refuses. Where saving is refused anyway, nothing is asked.
+ * 不保存 allows it (after `discarded`), 取消 refuses. Where saving is refused anyway, nothing is asked.
  */
 bool MayLeaveShownRecord(const ShownRecord &record, Prompter *prompter, QWidget *parent);
 

@@ -2,6 +2,7 @@
 
 #include "programvalues.h"
 #include "recordtypes.h"
+#include "recoverycopy.h"
 
 #include <QDir>
 #include <QFile>
@@ -144,8 +145,10 @@ bool RecordFileNamesFit(const QString &runDirectory, const QString &patientName,
     long limit = ::pathconf(folder.constData(), _PC_NAME_MAX);
     if (limit <= 0)
         limit = 255;
-    // The atomic save writes <name>.XXXXXX beside the file before renaming it.
+    // The atomic save writes <name>.XXXXXX beside the file before renaming it; the recovery copy
+    // at the end of a session is <name>.恢复, written the same way.
     constexpr int kTemporarySuffix = 7;
+    const qsizetype recoverySuffix = QFile::encodeName(kRecoveryCopySuffix.toString()).size();
     constexpr QStringView kLongestCopyNumber = u"999";
     qsizetype longestKey = 0;
     for (const RecordTypeInfo &type : RecordTypes()) {
@@ -155,7 +158,8 @@ bool RecordFileNamesFit(const QString &runDirectory, const QString &patientName,
         longestKey = std::max(longestKey, QFile::encodeName(key).size());
     }
     const qsizetype longest = QFile::encodeName(patientName + QString::number(inpatientNumber)).size()
-                              + longestKey + QFile::encodeName(QStringLiteral(".ewd")).size() + kTemporarySuffix;
+                              + longestKey + QFile::encodeName(QStringLiteral(".ewd")).size() + recoverySuffix
+                              + kTemporarySuffix;
     return longest <= limit;
 }
 

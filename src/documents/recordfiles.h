@@ -58,7 +58,8 @@ QStringList PatientRecordKeys(const QString &runDirectory, const QString &patien
 /**
  * True when every record file the patient may come to have fits the file system's limit on one
  * name (its bytes, as the folder `病历库` stores them): each key of the catalogue, numbered copies
- * up to three digits, and the temporary name an atomic save writes first. A patient whose longest
+ * up to three digits, its recovery copy, and the temporary name an atomic save writes first. A
+ * patient whose longest
  * record name would not fit could be registered but never have a record saved.
  */
 bool RecordFileNamesFit(const QString &runDirectory, const QString &patientName, int inpatientNumber);

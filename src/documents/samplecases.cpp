@@ -68,7 +68,7 @@ QString SampleCaseCountText(const QString &department, int count)
            + QStringLiteral("个");
 }
 
-std::vector<SampleCaseItem> ReadSampleCaseItems(RecordSet &set, DbConnection &connection)
+std::vector<SampleCaseItem> ReadSampleCaseItems(RecordSet &set, DbConnection & /*the caller tells its failure*/)
 {
     std::vector<SampleCaseItem> items;
     DbMoveFirst(set);
@@ -84,7 +84,6 @@ std::vector<SampleCaseItem> ReadSampleCaseItems(RecordSet &set, DbConnection &co
         items.push_back(std::move(item));
         DbMoveNext(set);
     }
-    DbEndListRead(connection, 4);
     return items;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <memory>
@@ -152,16 +153,17 @@ private:
 // The record-set operations under the names the handlers use. 1 = success, 0 = failure or nothing.
 int DbConnectAccess(DbConnection &connection, const QString &path, const QString &password);
 void DbSetConnection(RecordSet &set, DbConnection &connection);
-int DbOpenTable(RecordSet &set, const QString &table, int mode = 2);
+int DbOpenTable(RecordSet &set, const QString &table);
 int DbOpenTableSorted(RecordSet &set, const QString &table, const QString &order);
 int DbSetFilter(RecordSet &set, const QString &criterion);
 int DbSetFilter(RecordSet &set, const std::optional<Criterion> &criterion);
-int DbFind(RecordSet &set, const Criterion &criterion, int direction = 1);
-int DbFind(RecordSet &set, const QString &criterion, int direction = 1);
+int DbFind(RecordSet &set, const Criterion &criterion);
+int DbFind(RecordSet &set, const QString &criterion);
 int DbMoveFirst(RecordSet &set);
 int DbMoveLast(RecordSet &set);
 int DbMoveNext(RecordSet &set);
-int DbSkip(RecordSet &set, int count = 1);
+/** One record forward. */
+int DbSkip(RecordSet &set);
 int DbReadText(const RecordSet &set, const QString &field, QString &target);
 int DbReadInt(const RecordSet &set, const QString &field, int &target);
 int DbReadBool(const RecordSet &set, const QString &field, bool &target);
@@ -169,14 +171,14 @@ int DbReadDateTime(const RecordSet &set, const QString &field, QDateTime &target
 int DbWriteText(RecordSet &set, const QString &field, const QString &value);
 int DbWriteInt(RecordSet &set, const QString &field, int value);
 int DbWriteBool(RecordSet &set, const QString &field, bool value);
-int DbWriteDateTime(RecordSet &set, const QString &field, const QDateTime &value, int withTime = 1);
+/** Date and time are both stored. */
+int DbWriteDateTime(RecordSet &set, const QString &field, const QDateTime &value);
 int DbAddNew(RecordSet &set);
 int DbUpdate(RecordSet &set);
-int DbDeleteCurrent(RecordSet &set, int count = 1);
+int DbDeleteCurrent(RecordSet &set);
 int recordCount(const RecordSet &set);
 void DbCloseRecordSet(RecordSet &set);
 void DbClose(DbConnection &connection);
-void DbEndListRead(DbConnection &connection, int code = 4);
 
 /**
  * Runs a statement of the program's own (schema creation in the setup step): never built from
@@ -206,5 +208,21 @@ int DbFailed(const DbConnection &connection);
  * when a change could not be stored. Empty while nothing failed.
  */
 QString DbFailureMessage(const DbConnection &connection);
+
+/** One field of every record of a table, with the failure that may have stopped the read. */
+struct [[nodiscard]] DbColumnRead {
+    QStringList values; // in table order; empty whenever the file failed
+    QString failure;    // DbFailureMessage of the read: empty when the values are the whole table
+    bool failed() const { return !failure.isEmpty(); }
+};
+
+/**
+ * The usual list read in one step: connects `connection` to `path`, clears the filter, binds `set`,
+ * opens `table` and reads `field` of every record from the first. The set stays open on the
+ * table for the caller's later finds and writes. The values never come without the failure.
+ */
+[[nodiscard]] DbColumnRead DbReadColumn(DbConnection &connection, RecordSet &set, const QString &path,
+                                        const QString &password, const QString &table,
+                                        const QString &field);
 
 } // namespace corvalen

@@ -53,6 +53,18 @@ Prompter::Answer QtPrompter::message(QWidget *parent, const QString &text, const
             return Answer::Discard;
         return Answer::Cancel;
     }
+    case Buttons::RestoreDiscard: {
+        // No escape button: the box is answered by one of the two, never dismissed by accident.
+        QPushButton *restore = box.addButton(QStringLiteral("恢复"), QMessageBox::AcceptRole);
+        QPushButton *discard = box.addButton(QStringLiteral("放弃"), QMessageBox::DestructiveRole);
+        box.setDefaultButton(restore);
+        box.exec();
+        if (box.clickedButton() == restore)
+            return Answer::Restore;
+        if (box.clickedButton() == discard)
+            return Answer::Discard;
+        return Answer::Cancel;
+    }
     }
     switch (box.exec()) {
     case QMessageBox::Ok: return Answer::Ok;

@@ -16,9 +16,13 @@ namespace corvalen {
 class Prompter {
 public:
     enum class Icon { None, Information, Warning, Critical, Question };
-    /** SaveDiscardCancel: "保存" / "不保存" / "取消", answered Save, Discard or Cancel. */
-    enum class Buttons { Ok, OkCancel, YesNo, SaveDiscardCancel };
-    enum class Answer { Ok, Cancel, Yes, No, Save, Discard };
+    /**
+     * SaveDiscardCancel: "保存" / "不保存" / "取消", answered Save, Discard or Cancel.
+     * RestoreDiscard: "恢复" / "放弃", answered Restore or Discard; Cancel when the box went without
+     * either (the program was ended while it was open).
+     */
+    enum class Buttons { Ok, OkCancel, YesNo, SaveDiscardCancel, RestoreDiscard };
+    enum class Answer { Ok, Cancel, Yes, No, Save, Discard, Restore };
 
     /** Settings of a file dialog that persist between uses, like one common dialog control. */
     struct FileDialog {

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
 
@@ -173,6 +174,19 @@ Settings Settings::load(const QString &runDirectory)
     s.updateNotice = ini.value(QString::fromUtf8(kNoticeKey), s.updateNotice);
     s.updateSiteUrl = ini.value(QString::fromUtf8(kSiteKey), s.updateSiteUrl);
     return s;
+}
+
+QString Settings::exposedPasswordWarning(const QString &runDirectory)
+{
+    const QString path = QDir(runDirectory).filePath(fileName());
+    if (load(runDirectory).databasePassword.isEmpty())
+        return {};
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    if (!(QFileInfo(path).permissions() & others))
+        return {};
+    return QStringLiteral("设置文件 %1 中有数据库密码，但本机的其他账户也能读取这个文件。\n"
+                          "请让它只供病区的账户读取：chmod 600 %1")
+        .arg(QDir::toNativeSeparators(path));
 }
 
 bool Settings::save(const QString &runDirectory, QString *error) const

@@ -18,7 +18,12 @@ struct Settings {
     static QString fileName() { return QStringLiteral("设置.ini"); }
     /** Reads the settings file of the run directory; absent file or keys give the defaults. */
     static Settings load(const QString &runDirectory);
-    /** Writes the settings file atomically. */
+    /**
+     * The warning shown at start when the run directory's settings file holds a database password
+     * and its mode lets other accounts read it; empty otherwise.
+     */
+    static QString exposedPasswordWarning(const QString &runDirectory);
+    /** Writes the settings file atomically, readable by the ward's account only. */
     bool save(const QString &runDirectory, QString *error = nullptr) const;
 };
 

@@ -145,18 +145,21 @@ void MaterialsWindow::OnMaterialsTreeItemSelected()
         return;
     QTreeWidgetItem *parent = item->parent();
     if (!parent) {
-        if (!DbOpenTable(m_records, item->text(0)))
-            return;
-        DbMoveFirst(m_records);
-        if (item->childCount() > 0)
-            return;
-        const int count = recordCount(m_records);
-        for (int i = 0; i < count; ++i) {
-            QString title;
-            DbReadText(m_records, QStringLiteral("诊断"), title);
-            item->addChild(new QTreeWidgetItem(QStringList{title}));
-            DbMoveNext(m_records);
+        if (DbOpenTable(m_records, item->text(0))) {
+            DbMoveFirst(m_records);
+            if (item->childCount() == 0) {
+                const int count = recordCount(m_records);
+                for (int i = 0; i < count; ++i) {
+                    QString title;
+                    DbReadText(m_records, QStringLiteral("诊断"), title);
+                    item->addChild(new QTreeWidgetItem(QStringList{title}));
+                    DbMoveNext(m_records);
+                }
+            }
         }
+        // The group is chosen to read its topics: it opens on the selection that loads them and on
+        // every later one, so the arrow is never the only way in.
+        item->setExpanded(true);
         return;
     }
 

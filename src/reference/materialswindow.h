@@ -16,7 +16,7 @@ struct ProgramValues;
 /**
  * The materials browser over `操作规范.mdb` (empty password, only read). The tree `树型框1` holds the
  * eight speciality groups; a group loads its topics from its table on its first selection while it
- * has none, and a topic shows its `内容` in `编辑框2`. The connection is made at creation and closes
+ * has none and opens to show them on every selection, and a topic shows its `内容` in `编辑框2`. The connection is made at creation and closes
  * with the window. Failures show nothing: a missing file or table just gives no topics.
  */
 class MaterialsWindow final : public QDialog {

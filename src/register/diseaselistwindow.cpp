@@ -57,12 +57,19 @@ DiseaseListWindow::DiseaseListWindow(ProgramValues &values, QWidget *parent)
     OnDiseaseListCreated();
 }
 
+QString DiseaseListWindow::LibraryPath() const
+{
+    return QDir(m_values.runDirectory).filePath(QStringLiteral("库.mdb"));
+}
+
+QString DiseaseListWindow::Password() const
+{
+    return m_values.settings ? m_values.settings->databasePassword : QString();
+}
+
 bool DiseaseListWindow::Connect()
 {
-    const QString password = m_values.settings ? m_values.settings->databasePassword : QString();
-    if (DbConnectAccess(m_connection, QDir(m_values.runDirectory).filePath(QStringLiteral("库.mdb")),
-                        password)
-        != 1)
+    if (DbConnectAccess(m_connection, LibraryPath(), Password()) != 1)
         return false;
     DbSetFilter(m_recordSet, QString());
     DbSetConnection(m_recordSet, m_connection);
@@ -72,15 +79,13 @@ bool DiseaseListWindow::Connect()
 void DiseaseListWindow::FillList()
 {
     m_list->clear();
-    DbMoveFirst(m_recordSet);
-    const int count = recordCount(m_recordSet);
-    for (int i = 0; i < count; ++i) {
-        QString name;
-        DbReadText(m_recordSet, kField, name);
-        m_list->addTopLevelItem(new QTreeWidgetItem(QStringList{name}));
-        DbMoveNext(m_recordSet);
-    }
-    DbEndListRead(m_connection, 4);
+    // A file that cannot be read leaves the list empty; this window shows no message for it.
+    const DbColumnRead read = DbReadColumn(m_connection, m_recordSet, LibraryPath(), Password(), kTable, kField);
+    QList<QTreeWidgetItem *> items;
+    items.reserve(read.values.size());
+    for (const QString &name : read.values)
+        items.append(new QTreeWidgetItem(QStringList{name}));
+    m_list->addTopLevelItems(items);
 }
 
 void DiseaseListWindow::OnDiseaseListCreated()

@@ -29,6 +29,8 @@ public:
     void OnDiseaseListExit();
 
 private:
+    QString LibraryPath() const;
+    QString Password() const;
     bool Connect();
     void FillList();
 

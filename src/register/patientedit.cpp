@@ -72,7 +72,7 @@ bool WritePatientFields(RecordSet &set, const PatientFields &fields)
     return text(u"姓名", fields.name) && text(u"主管医生", fields.doctor) && integer(u"年龄", fields.age)
            && integer(u"住院号", fields.inpatientNumber) && text(u"住址", fields.address)
            && text(u"诊断", fields.diagnosis) && text(u"性别", fields.sex)
-           && DbWriteDateTime(set, QStringLiteral("入院日期"), fields.admission, 0) == 1
+           && DbWriteDateTime(set, QStringLiteral("入院日期"), fields.admission) == 1
            && text(u"日期部分", DatePartText(fields.admission))
            && text(u"月部分", MonthPartText(fields.admission)) && integer(u"床号", fields.bed);
 }
@@ -96,7 +96,6 @@ void FillComboFromTable(QComboBox *combo, DbConnection &connection, RecordSet &s
                 DbMoveNext(set);
             }
             combo->addItems(items);
-            DbEndListRead(connection);
         }
     }
     DbCloseRecordSet(set);

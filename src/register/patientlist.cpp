@@ -192,7 +192,6 @@ bool FillPatientList(RecordSet &set, DbConnection &connection, PatientListModel 
         rows.push_back(std::move(row));
         DbMoveNext(set);
     }
-    DbEndListRead(connection, 4);
     if (DbFailed(connection) == 1)
         return false;
     model.setRows(std::move(rows), text);
@@ -202,23 +201,13 @@ bool FillPatientList(RecordSet &set, DbConnection &connection, PatientListModel 
 QStringList ReadDoctorNames(DbConnection &connection, RecordSet &set, const QString &mbkPath,
                             const QString &password)
 {
-    QStringList names;
-    if (DbConnectAccess(connection, mbkPath, password) != 1)
-        return names;
-    DbSetFilter(set, QString());
-    DbSetConnection(set, connection);
-    DbOpenTable(set, QStringLiteral("用户"));
+    // No message and no doctor for a file that cannot be read: the combo then stays empty.
+    DbColumnRead read = DbReadColumn(connection, set, mbkPath, password, QStringLiteral("用户"),
+                                     QStringLiteral("用户"));
     // The first stored row belongs to the login window (who signed in last), not to a doctor.
-    DbSkip(set, 1);
-    const int count = recordCount(set) - 1;
-    for (int i = 0; i < count; ++i) {
-        QString name;
-        DbReadText(set, QStringLiteral("用户"), name);
-        names.append(name);
-        DbMoveNext(set);
-    }
-    DbEndListRead(connection, 4);
-    return names;
+    if (!read.values.isEmpty())
+        read.values.removeFirst();
+    return read.values;
 }
 
 } // namespace corvalen

@@ -2,6 +2,7 @@
 
 #include "documentcomponent.h"
 #include "leaverecord.h"
+#include "sessionendwiring.h"
 
 #include <QWidget>
 
@@ -49,7 +50,11 @@ bool DocumentSession::MayLeave()
     if (m_granted > 0)
         return true;
     const ShownRecord record{isModified(), isSavable(),
-                             [this] { return m_owner && m_owner->SaveShownDocument(); }};
+                             [this] { return m_owner && m_owner->SaveShownDocument(); },
+                             [this] {
+                                 if (m_sessionEnd)
+                                     m_sessionEnd->Settled();
+                             }};
     return MayLeaveShownRecord(record, m_prompter, m_parent);
 }
 
@@ -62,6 +67,19 @@ bool DocumentSession::LeaveFor(const std::function<void()> &command)
     --m_granted;
     Refresh();
     return true;
+}
+
+void DocumentSession::Opened()
+{
+    Refresh();
+    if (m_sessionEnd)
+        m_sessionEnd->OfferRecovery();
+}
+
+void DocumentSession::Settled(const QString &file)
+{
+    if (m_sessionEnd)
+        m_sessionEnd->Settled(file);
 }
 
 void DocumentSession::setViewEditable(bool editable)

@@ -15,6 +15,7 @@ class EwdDocument;
 namespace corvalen {
 
 class Prompter;
+class SessionEndWiring;
 
 /** What the layout that shows the document tells the session about it. */
 class DocumentOwner {
@@ -73,12 +74,20 @@ public:
     bool viewEditable() const { return m_viewEditable; }
     /** Applies the typing rule to what is shown now; called after the document or its owner changed. */
     void Refresh();
+    /** A layout has just opened the shown document from its file (a recovery copy may wait for it). */
+    void Opened();
+    /** The document was written to `file`, or `file` deleted: nothing of it is left to keep. */
+    void Settled(const QString &file);
+
+    /** The keeper of a modified document when the session ends from outside; none: not kept. */
+    void setSessionEnd(SessionEndWiring *sessionEnd) { m_sessionEnd = sessionEnd; }
 
 private:
     doc::DocumentComponent &m_component;
     Prompter *m_prompter;
     QWidget *m_parent;
     DocumentOwner *m_owner = nullptr;
+    SessionEndWiring *m_sessionEnd = nullptr;
     bool m_viewEditable = true;
     int m_granted = 0; // > 0 while a command that may leave the document runs
 };

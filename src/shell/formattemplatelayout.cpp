@@ -176,6 +176,7 @@ void FormatTemplateLayout::OnMenuFormatTemplate(int templateEntry)
         m_stemLabel->setText(m_stem);
         m_parts.document->show();
         m_parts.document->DocOpenFile(FormatTemplateFileName(m_values.runDirectory, m_stem));
+        m_parts.session->Opened();
     });
 }
 
@@ -214,6 +215,7 @@ bool FormatTemplateLayout::WriteTemplate()
         prompter->message(m_parts.client->window(), saved.error);
         return false;
     }
+    m_parts.session->Settled(path);
     prompter->message(m_parts.client->window(), kFileSavedMessage);
     m_parts.document->DocSetModified(false);
     return true;

@@ -219,7 +219,7 @@ void LoginWindow::connectTable()
         return;
     DbSetFilter(m_记录集, QString());
     DbSetConnection(m_记录集, m_数据库连接);
-    DbOpenTable(m_记录集, kUserTable, 2);
+    DbOpenTable(m_记录集, kUserTable);
 }
 
 void LoginWindow::OnLoginWindowCreated()
@@ -237,7 +237,7 @@ void LoginWindow::OnLoginWindowCreated()
     m_fillingUserList = true;
     m_userBox->clear();
     DbMoveFirst(m_记录集);
-    DbSkip(m_记录集, 1);
+    DbSkip(m_记录集);
     const int users = recordCount(m_记录集) - 1;
     for (int i = 0; i < users; ++i) {
         QString name;
@@ -246,13 +246,12 @@ void LoginWindow::OnLoginWindowCreated()
             m_userBox->addItem(name);
         DbMoveNext(m_记录集);
     }
-    DbEndListRead(m_数据库连接, 4);
     m_userBox->setCurrentIndex(-1);
     m_userBox->setEditText(shown);
     m_fillingUserList = false;
 
     DbMoveFirst(m_记录集);
-    if (DbFind(m_记录集, Criterion::equals(kUserField, kLastUserRow), 1) != 1)
+    if (DbFind(m_记录集, Criterion::equals(kUserField, kLastUserRow)) != 1)
         return;
     m_lastUserName.clear();
     DbReadText(m_记录集, kLevelField, m_lastUserName);
@@ -272,7 +271,7 @@ bool LoginWindow::findUser(const QString &typed, QString *storedName)
         if (name == kLastUserRow)
             return false;
         DbMoveFirst(m_记录集);
-        if (DbFind(m_记录集, Criterion::equals(kUserField, name), 1) == 1) {
+        if (DbFind(m_记录集, Criterion::equals(kUserField, name)) == 1) {
             if (storedName)
                 *storedName = name;
             return true;
@@ -401,7 +400,7 @@ void LoginWindow::OnLoginOk()
         connectTable(); // drops the write that could not be stored, which would block every move
 
     DbMoveFirst(m_记录集);
-    if (DbFind(m_记录集, Criterion::equals(kUserField, kLastUserRow), 1) == 1) {
+    if (DbFind(m_记录集, Criterion::equals(kUserField, kLastUserRow)) == 1) {
         QString lastUser;
         DbReadText(m_记录集, kLevelField, lastUser);
         if (lastUser != userName) {
@@ -460,7 +459,7 @@ void LoginWindow::readOrAskHospitalName()
     bool opened = false;
     if (DbConnectAccess(m_数据库连接, m_values.path(QStringLiteral("库.mdb")), databasePassword()) == 1) {
         DbSetConnection(m_记录集, m_数据库连接);
-        opened = DbOpenTable(m_记录集, QStringLiteral("备份"), 2) == 1;
+        opened = DbOpenTable(m_记录集, QStringLiteral("备份")) == 1;
     }
     DbMoveFirst(m_记录集);
     const QString field = QStringLiteral("医院名称");

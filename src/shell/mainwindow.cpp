@@ -16,6 +16,7 @@
 #include "recordtypes.h"
 #include "referencemenu.h"
 #include "samplecaselayout.h"
+#include "sessionendwiring.h"
 #include "settings.h"
 #include "statusbar.h"
 #include "textfit.h"
@@ -29,6 +30,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDialog>
+#include <QDir>
 #include <QWindow>
 #include <QGroupBox>
 #include <QLabel>
@@ -133,6 +135,9 @@ MainWindow::MainWindow(ProgramValues &values, QWidget *parent)
     CreateControls();
     CreateMenus();
     AddFrameCommands();
+    m_sessionEnd = new SessionEndWiring(*this, m_values.prompter,
+                                        {m_document, [this] { return ShownSessionFile(); }});
+    m_session->setSessionEnd(m_sessionEnd);
     OnMainWindowCreated();
 }
 
@@ -267,6 +272,14 @@ void MainWindow::SetRecordCommandsEnabled(bool enabled)
         else
             m_toolbar->ToolbarAddState(slot, Toolbar::Disabled);
     }
+}
+
+SessionFile MainWindow::ShownSessionFile() const
+{
+    // Only what 保存 (or the template's 保存) could write is kept; a sample case never.
+    const RecoveredKind kind =
+        m_layout == MainLayout::FormatTemplate ? RecoveredKind::FormatTemplate : RecoveredKind::Record;
+    return {m_session->isSavable() ? m_session->filePath() : QString(), kind};
 }
 
 bool MainWindow::documentEditable() const
@@ -531,6 +544,7 @@ void MainWindow::OnMainWindowCreated()
     // The program entry sets the run directory before sign-in; only an unset one is derived here.
     if (m_values.runDirectory.isEmpty())
         m_values.runDirectory = QApplication::applicationDirPath();
+    m_document->setDocConverterProfile(QDir(m_values.runDirectory).filePath(QStringLiteral("缓存/转换程序")));
     m_statusBar->setPartText(7, LunarDateText(LunarDateFor(QDate::currentDate())));
     // A file that cannot be read must not look like an empty ward or a fresh installation.
     QStringList failures;

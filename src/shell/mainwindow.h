@@ -32,6 +32,8 @@ class PatientListPanel;
 class PatientRecordView;
 class RecordTabRow;
 class SampleCaseLayout;
+class SessionEndWiring;
+struct SessionFile;
 class StatusBar;
 class Toolbar;
 
@@ -109,6 +111,8 @@ private:
     QString ApplyRecordTypeConfiguration();
     void OnRecordTabChosen(int chosen);
     void SetRecordCommandsEnabled(bool enabled);
+    /** The file the shown document belongs to, for the session end; empty when it may not be saved. */
+    SessionFile ShownSessionFile() const;
     /** At the first show, once the desktop's frame is known: the window fits the screen's work area. */
     void FitToAvailableScreen();
 
@@ -125,6 +129,7 @@ private:
     CommonFileDialog *m_fileDialog = nullptr; // 通用对话框1
     DocumentSession *m_session = nullptr;
     CommandTable *m_commands = nullptr;
+    SessionEndWiring *m_sessionEnd = nullptr;
     std::unique_ptr<MainWindowParts> m_parts;
     PatientRecordView *m_recordView = nullptr;
     PatientListPanel *m_listPanel = nullptr;

@@ -138,7 +138,7 @@ void PatientRecordView::OnPatientSelected(std::optional<PatientState> state, con
     RebuildRecordTabs(*m_parts.tabs, *document, m_values, m_parts.addItemCaption);
     PlaceDocumentCombos(*m_parts.tabs, *m_zoomCombo, *m_prescriptionCombo);
     ShowZoomText();
-    m_parts.session->Refresh();
+    m_parts.session->Opened();
 }
 
 void PatientRecordView::EditingRights()
@@ -204,7 +204,6 @@ QString PatientRecordView::FillPrescriptionComboBox()
         m_prescriptionCombo->addItems(names);
     }
     DbCloseRecordSet(set);
-    DbEndListRead(connection, 4);
     m_prescriptionCombo->setCurrentIndex(-1);
     m_prescriptionCombo->setEditText(QStringLiteral("常用药物"));
     return DbFailureMessage(connection);
@@ -236,7 +235,7 @@ void PatientRecordView::OnRecordTabChanged()
     OpenCurrentRecord(*m_parts.tabs, *m_parts.document, m_values, false);
     m_parts.statusBar->setPartText(3, m_values.currentPatient.attendingDoctor);
     ShowZoomText();
-    m_parts.session->Refresh();
+    m_parts.session->Opened();
 }
 
 bool PatientRecordView::OnMenuSave()
@@ -269,6 +268,7 @@ bool PatientRecordView::OnMenuSave()
         prompter->message(m_parts.client->window(), saved.error);
         return false; // the document keeps its changes, marked as modified
     }
+    m_parts.session->Settled(path);
     prompter->message(m_parts.client->window(), kFileSavedMessage);
     document->DocSetModified(false);
     return true;
@@ -288,6 +288,7 @@ void PatientRecordView::OnDeleteRecordDocument()
     const QString path = RecordFileName(m_values, m_parts.tabs->currentKey());
     if (!path.isEmpty())
         QFile::remove(path);
+    m_parts.session->Settled(path);
     m_parts.tabs->RemoveCurrentRecordTab();
     // The deleted record must not stay on screen under the tab that is now current.
     OnRecordTabChanged();

@@ -148,7 +148,7 @@ bool UserAdminWindow::openTable()
         return false;
     DbSetFilter(m_记录集, QString());
     DbSetConnection(m_记录集, m_数据库连接);
-    return DbOpenTable(m_记录集, kUserTable, 2) == 1;
+    return DbOpenTable(m_记录集, kUserTable) == 1;
 }
 
 UserAdminWindow::TableFacts UserAdminWindow::scanTable()
@@ -208,7 +208,7 @@ QString UserAdminWindow::resolveName(const QString &typed)
     for (const QString &name : {typed, typed.trimmed()}) {
         DbMoveFirst(m_记录集);
         if (!name.isEmpty() && name != kLastUserRow
-            && DbFind(m_记录集, Criterion::equals(kUserField, name), 1) == 1)
+            && DbFind(m_记录集, Criterion::equals(kUserField, name)) == 1)
             return name;
     }
     return QString();
@@ -253,7 +253,7 @@ void UserAdminWindow::FillUserTree()
     const QSignalBlocker blocker(m_tree);
     openTable();
     DbMoveFirst(m_记录集);
-    DbSkip(m_记录集, 1);
+    DbSkip(m_记录集);
     const int users = recordCount(m_记录集) - 1;
     for (int i = 0; i < users; ++i) {
         QString name;
@@ -262,7 +262,6 @@ void UserAdminWindow::FillUserTree()
             m_tree->addTopLevelItem(new QTreeWidgetItem(QStringList{name}));
         DbMoveNext(m_记录集);
     }
-    DbEndListRead(m_数据库连接, 4);
 }
 
 void UserAdminWindow::refillTree()
@@ -284,7 +283,7 @@ void UserAdminWindow::OnUserAdminUserSelected()
     const QTreeWidgetItem *item = m_tree->currentItem();
     const QString name = item ? item->text(0) : QString();
     DbMoveFirst(m_记录集);
-    if (name == kLastUserRow || DbFind(m_记录集, Criterion::equals(kUserField, name), 1) != 1) {
+    if (name == kLastUserRow || DbFind(m_记录集, Criterion::equals(kUserField, name)) != 1) {
         tell(QStringLiteral("失败!"));
         return;
     }
@@ -407,7 +406,7 @@ void UserAdminWindow::addUser(const TableFacts &facts, Role role, const QString 
         if (ok)
             stored = transaction.commit();
         else if (added)
-            DbDeleteCurrent(m_记录集, 1);
+            DbDeleteCurrent(m_记录集);
     }
     tell(stored ? QStringLiteral("新添加用户成功。") : QStringLiteral("新添加用户失败。"));
 
@@ -444,7 +443,7 @@ void UserAdminWindow::OnUserAdminDelete()
     }
     // The deleting administrator stays, so the ward never loses its last "超级管理员" here.
 
-    if (DbDeleteCurrent(m_记录集, 1) != 1) {
+    if (DbDeleteCurrent(m_记录集) != 1) {
         tell(QStringLiteral("删除失败!"));
         return;
     }

@@ -534,7 +534,13 @@ TEST_F(ComponentTest, CraftedAndFuzzedFilesOpenOrAreRefusedInThePageView)
         component->DocOpenFile(path);
         component->pageView()->grab();
         ASSERT_EQ(prompter.messages().size(), 1);
-        EXPECT_EQ(prompter.messages().first(), ewdtext::damaged);
+        // Damaged, or beyond a limit the message names: as the reader tells it on its own.
+        EwdDocument alone;
+        const LoadResult read = loadEwdData(bytes, alone);
+        EXPECT_FALSE(read.ok);
+        EXPECT_EQ(prompter.messages().first(), read.error);
+        EXPECT_TRUE(read.error == ewdtext::damaged || read.error.startsWith(QStringLiteral("文件超出了")))
+            << read.error.toStdString();
         EXPECT_TRUE(component->body()->isEmpty());
     }
 }
@@ -1017,3 +1023,179 @@ TEST_F(ComponentTest, InsertedTableShowsThinLinesOnScreenAndInPrintAndEraseRemov
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// edits that keep the record savable
+
+namespace {
+
+// A web page as a browser copies it: about 1 MB of HTML, 3 600 small tables (21 600 cells, more than
+// the reader once took) and a 40 KB style sheet.
+QMimeData *webPage()
+{
+    QString style;
+    for (int i = 0; style.size() < 40 * 1024; ++i)
+        style += QStringLiteral(".c%1 { color: #%2; margin: 1px 2px; font-family: \"宋体\"; }\n").arg(i).arg(i % 0xffffff, 6, 16, QLatin1Char('0'));
+    QString html = QStringLiteral("<html><head><style>") + style + QStringLiteral("</style></head><body>");
+    QString text;
+    for (int i = 0; i < 3600; ++i) {
+        html += QStringLiteral("<table class=\"c%1\"><tr><td>检验项目%1</td><td>结果</td><td>正常</td></tr>"
+                               "<tr><td>参考范围</td><td>3.5-9.5</td><td>10^9/L</td></tr></table>"
+                               "<p class=\"c%1\">说明：本项检验于当日上午完成，结果已复核，如有疑问请与检验科联系。</p>").arg(i);
+        text += QStringLiteral("检验项目%1\t结果\t正常\n参考范围\t3.5-9.5\t10^9/L\n说明：本项检验于当日上午完成，结果已复核，如有疑问请与检验科联系。\n").arg(i);
+    }
+    html += QStringLiteral("</body></html>");
+    auto *mime = new QMimeData;
+    mime->setHtml(html);
+    mime->setText(text);
+    return mime;
+}
+
+} // namespace
+
+// Regression: a 1 MB web page pasted as HTML was accepted whole and made every later save fail,
+// losing what had been typed before it. Its style sheet is beyond what the reader parses, so the
+// page goes in without it (its tables kept), the doctor is told so, and the record saves and opens.
+// HTML the reader could not parse at all goes in as its text.
+TEST_F(ComponentTest, PastedWebPageIsTrimmedAndTheRecordStillSaves)
+{
+    component->DocInsertText(QStringLiteral("主诉：发热三天。\n"));
+    QMimeData *page = webPage();
+    ASSERT_GT(page->html().toUtf8().size(), 1000 * 1000);
+    QGuiApplication::clipboard()->setMimeData(page);
+    prompter.clear();
+    component->DocPaste();
+    EXPECT_EQ(prompter.messages(), QStringList{ewdtext::pasteWithoutStyles});
+    QString text = component->body()->toPlainText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("主诉：发热三天。"))) << text.left(40).toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("检验项目0")));
+    EXPECT_TRUE(text.contains(QStringLiteral("检验项目3599")));
+    EXPECT_EQ(component->body()->rootFrame()->childFrames().size(), 3600);
+
+    auto *nested = new QMimeData;
+    nested->setHtml(QStringLiteral("<ol>").repeated(4000) + QStringLiteral("深层列表"));
+    nested->setText(QStringLiteral("深层列表"));
+    QGuiApplication::clipboard()->setMimeData(nested);
+    prompter.clear();
+    component->DocPaste();
+    EXPECT_EQ(prompter.messages(), QStringList{ewdtext::pasteTrimmed});
+    text = component->body()->toPlainText();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("深层列表")));
+
+    corvalen::test::TestRunDir dir;
+    const QString path = dir.file(QStringLiteral("病历.ewd"));
+    prompter.clear();
+    component->DocSaveFile(path);
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('|')).toStdString();
+    component->DocOpenFile(path);
+    EXPECT_TRUE(prompter.messages().isEmpty());
+    EXPECT_EQ(component->body()->toPlainText(), text);
+}
+
+// A paste, an insertion or a replace-all that would take the record past a limit is not made, the
+// message says which limit, and the record as it was still saves.
+TEST_F(ComponentTest, EditsBeyondTheRecordsLimitsAreRefusedAndTheRecordStillSaves)
+{
+    const QString limit = ewdLimitText(EwdLimit::Layout);
+    component->DocInsertText(QStringLiteral("主诉：发热三天。"));
+    const QString before = component->body()->toPlainText();
+    corvalen::test::TestRunDir dir;
+    const QString path = dir.file(QStringLiteral("病历.ewd"));
+
+    // paste
+    QGuiApplication::clipboard()->setText(QString(400000, QLatin1Char('a')));
+    prompter.clear();
+    component->DocPaste();
+    EXPECT_EQ(prompter.messages(),
+              QStringList{QStringLiteral("粘贴的内容会使病历超出") + limit
+                          + QStringLiteral("，病历将无法保存，所以没有粘贴。请分几次粘贴较少的内容。")});
+    EXPECT_EQ(component->body()->toPlainText(), before);
+
+    // insertion (a prescription, a symbol, a date)
+    prompter.clear();
+    component->DocInsertText(QString(400000, QLatin1Char('b')));
+    EXPECT_EQ(prompter.messages(),
+              QStringList{QStringLiteral("插入的内容会使病历超出") + limit + QStringLiteral("，病历将无法保存，所以没有插入。")});
+    EXPECT_EQ(component->body()->toPlainText(), before);
+
+    // 全部替换: 200 characters each becoming 2 000 make one paragraph of 400 000
+    component->DocInsertText(QString(200, QChar(0x7532)));
+    const QString filled = component->body()->toPlainText();
+    QString status;
+    script = [&status](QDialog &d) {
+        auto &f = dynamic_cast<FindReplaceDialog &>(d);
+        f.findEdit()->setText(QStringLiteral("甲"));
+        f.replaceEdit()->setText(QString(2000, QLatin1Char('c')));
+        f.findChild<QPushButton *>(QStringLiteral("replaceAllButton"))->click();
+        status = f.status();
+        return int(QDialog::Accepted);
+    };
+    component->DocFindReplaceDialog();
+    EXPECT_EQ(status, QStringLiteral("全部替换会使病历超出") + limit + QStringLiteral("，病历将无法保存，所以没有替换。"));
+    EXPECT_EQ(component->body()->toPlainText(), filled);
+    // a fill through the component's own replace is held to the same limits
+    component->DocReplaceText(QStringLiteral("甲"), QString(2000, QLatin1Char('c')));
+    EXPECT_EQ(component->body()->toPlainText(), filled);
+
+    prompter.clear();
+    component->DocSaveFile(path);
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('|')).toStdString();
+    EwdDocument saved;
+    ASSERT_TRUE(loadEwdFile(path, saved).ok);
+    EXPECT_EQ(saved.body()->toPlainText(), filled);
+
+    // Within the limits each of them goes in as before.
+    QGuiApplication::clipboard()->setText(QStringLiteral("粘贴"));
+    component->DocPaste();
+    component->DocInsertText(QStringLiteral("插入"));
+    component->DocReplaceText(QStringLiteral("甲"), QStringLiteral("乙"));
+    EXPECT_TRUE(component->body()->toPlainText().endsWith(QStringLiteral("乙粘贴插入")));
+}
+
+// A save a limit refuses says which limit and what to do, not only that the file was kept.
+TEST_F(ComponentTest, SaveRefusedByALimitSaysWhichAndWhatToDo)
+{
+    corvalen::test::TestRunDir dir;
+    const QString path = dir.file(QStringLiteral("病历.ewd"));
+    // Tables nested in one another past the limit, as typing into cells could make them.
+    QTextCursor c(component->body());
+    for (int i = 0; i < 11; ++i)
+        c = c.insertTable(1, 1)->cellAt(0, 0).firstCursorPosition();
+    c.insertText(QStringLiteral("深"));
+    prompter.clear();
+    component->DocSaveFile(path);
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("文件保存失败，原文件没有改动：病历超出了表格嵌套10层的上限。"
+                                                              "请减少表格的嵌套层数后再保存。")});
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+// 打开 reads into a document of its own first: a file whose line heights would lay it out as
+// hundreds of thousands of pages is refused there, says why, and leaves the shown record as it was.
+TEST_F(ComponentTest, OpeningAFileOfAbsurdLineHeightsLeavesTheShownRecord)
+{
+    EwdDocument source;
+    QTextBlockFormat tall;
+    tall.setLineHeight(7.25, QTextBlockFormat::FixedHeight);
+    QTextCursor c(source.body());
+    c.setBlockFormat(tall);
+    for (int i = 0; i < 2000; ++i)
+        c.insertText(QStringLiteral("行\n"));
+    EwdEntries entries = ewdArchiveEntries(ewdData(source));
+    for (auto &entry : entries) {
+        if (entry.first == QLatin1String("body.json"))
+            entry.second.replace(R"(["d",7.25])", R"(["d",100000])");
+    }
+    corvalen::test::TestRunDir dir;
+    const QString path = dir.file(QStringLiteral("病历模板/高.ewd"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(makeEwdArchive(entries));
+    file.close();
+
+    component->DocInsertText(QStringLiteral("正在写的病历"));
+    prompter.clear();
+    EXPECT_FALSE(component->DocOpenFileIfReadable(path));
+    EXPECT_EQ(prompter.messages(), QStringList{ewdOpenRefusedText(EwdLimit::Pages)});
+    EXPECT_EQ(component->body()->toPlainText(), QStringLiteral("正在写的病历"));
+    EXPECT_LE(component->renderer().pageCount(), 2);
+}

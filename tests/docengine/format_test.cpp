@@ -13,12 +13,15 @@
 #include <QUrl>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextFrame>
 #include <QTextList>
 #include <QTextTable>
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cmath>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -476,21 +479,43 @@ TEST(EwdFormat, BadFilesAreRefusedAndLeaveTheDocumentEmpty)
          ewdtext::damaged},
         // Crafted files a few hundred bytes long that once froze the program or ate its memory.
         {"tables nested eleven deep",
-         [](const QByteArray &) { return goodWith(QStringLiteral("body.json"), nestedTables(11)); }, ewdtext::damaged},
-        {"one paragraph of 200 000 letters without a break",
-         [](const QByteArray &) { return goodWith(QStringLiteral("body.json"), paragraphs(1, QByteArray(200000, 'a'))); },
-         ewdtext::damaged},
-        {"200 000 paragraphs",
-         [](const QByteArray &) { return goodWith(QStringLiteral("body.json"), paragraphs(200000)); }, ewdtext::damaged},
-        {"a table of 20 000 cells",
+         [](const QByteArray &) { return goodWith(QStringLiteral("body.json"), nestedTables(11)); },
+         ewdOpenRefusedText(EwdLimit::Nesting)},
+        {"one paragraph of 400 000 letters without a break",
+         [](const QByteArray &) { return goodWith(QStringLiteral("body.json"), paragraphs(1, QByteArray(400000, 'a'))); },
+         ewdOpenRefusedText(EwdLimit::Layout)},
+        {"700 000 paragraphs",
+         [](const QByteArray &) { return goodWith(QStringLiteral("body.json"), paragraphs(700000)); },
+         ewdOpenRefusedText(EwdLimit::Pages)},
+        {"tables of 102 400 cells",
          [](const QByteArray &) {
              return goodWith(QStringLiteral("body.json"),
-                             bodyWith("[" + block + R"(,{"table":3,"rows":200,"cols":100,"cells":[]},)" + block + "]"));
+                             bodyWith("[" + block + R"(,{"table":3,"rows":400,"cols":256,"cells":[]},)" + block + "]"));
+         },
+         ewdOpenRefusedText(EwdLimit::TableCells)},
+        {"a table of 5001 rows",
+         [](const QByteArray &) {
+             return goodWith(QStringLiteral("body.json"),
+                             bodyWith("[" + block + R"(,{"table":3,"rows":5001,"cols":1,"cells":[]},)" + block + "]"));
+         },
+         ewdOpenRefusedText(EwdLimit::TableSize)},
+        {"body structure beyond its size",
+         [](const QByteArray &) { return goodWith(QStringLiteral("body.json"), QByteArray(65 * 1024 * 1024, ' ')); },
+         ewdtext::tooLarge},
+        // Qt's JSON parser keeps about 25 bytes a value: 16 MB of "0," would take 200 MB.
+        {"body structure of more values than a record holds",
+         [](const QByteArray &) { return goodWith(QStringLiteral("body.json"), "[" + QByteArray("0,").repeated(8000000) + "0]"); },
+         ewdtext::tooLarge},
+        {"a format of 200 000 properties",
+         [](const QByteArray &) {
+             QByteArray properties;
+             for (int i = 0; i < 200000; ++i)
+                 properties += "\"" + QByteArray::number(0x100000 + 16 + i) + R"(":["i",1],)";
+             return goodWith(QStringLiteral("body.json"),
+                             R"({"chars":1,"formats":[{"t":5,"p":{}},{"t":1,"p":{)" + properties.chopped(1)
+                                 + R"(}},{"t":2,"p":{}}],"items":[{"b":1,"c":2}],"root":0})");
          },
          ewdtext::damaged},
-        {"body structure beyond its size",
-         [](const QByteArray &) { return goodWith(QStringLiteral("body.json"), QByteArray(9 * 1024 * 1024, ' ')); },
-         ewdtext::tooLarge},
         {"pictures beyond the pixels a record may hold",
          [](const QByteArray &) {
              return zipWith({{QStringLiteral("mimetype"), "application/x-corvalen-ewd"},
@@ -694,8 +719,9 @@ namespace {
 }
 
 // Inputs the fuzzers once broke the reader with: "ewd-…" turned into files as the raw-byte fuzzer
-// does, "….ewd" whole files of the structure-aware one. Each is opened as the page view opens a
-// file, with its layout attached, and every page laid out and drawn.
+// does, "….ewd" whole files of the structure-aware one. Each is opened as a scratch read opens a
+// file (no layout, and none made) and as the page view opens it, with its layout attached, and
+// every page laid out and drawn.
 TEST(EwdFormat, FuzzCorpusReplays)
 {
     const QDir corpus(QStringLiteral(CORVALEN_SOURCE_DIR "/tests/docengine/corpus"));
@@ -710,11 +736,16 @@ TEST(EwdFormat, FuzzCorpusReplays)
         const QByteArray data = name.endsWith(QLatin1String(".ewd"))
             ? input
             : fuzzInputFile(static_cast<unsigned char>(input.at(0)), input.mid(1));
+        EwdDocument scratch;
+        const LoadResult read = loadEwdData(data, scratch);
+        EXPECT_EQ(scratch.body()->lastBlock().layout()->lineCount(), 0);
         EwdDocument doc;
         PageRenderer renderer(doc);
         const LoadResult result = loadEwdData(data, doc);
         renderer.prepare();
+        EXPECT_EQ(read.error, result.error);
         ASSERT_GE(renderer.pageCount(), 1);
+        EXPECT_LE(renderer.pageCount(), 15000);
         QImage page(60, 85, QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&page);
         painter.scale(0.1, 0.1);
@@ -735,12 +766,13 @@ TEST(EwdFormat, FuzzCorpusReplays)
 
 namespace {
 
-// The writer refuses the document and leaves no file behind.
-void expectSaveRefused(EwdDocument &doc, const QString &path)
+// The writer refuses the document, says which limit, and leaves no file behind.
+void expectSaveRefused(EwdDocument &doc, const QString &path, EwdLimit limit)
 {
     const SaveResult saved = saveEwdFile(path, doc);
     EXPECT_FALSE(saved.ok);
-    EXPECT_EQ(saved.error, ewdtext::saveFailed);
+    EXPECT_EQ(saved.error, ewdSaveRefusedText(limit));
+    EXPECT_TRUE(saved.error.startsWith(QStringLiteral("文件保存失败，原文件没有改动："))) << saved.error.toStdString();
     EXPECT_FALSE(QFileInfo::exists(path));
 }
 
@@ -767,7 +799,7 @@ TEST(EwdFormat, NestingBeyondTheReadersLimitIsNeitherReadNorWritten)
     doc.body()->setHtml(html);
     EXPECT_FALSE(withinEwdLimits(doc.body()));
     corvalen::test::TestRunDir run;
-    expectSaveRefused(doc, run.file(QStringLiteral("深.ewd")));
+    expectSaveRefused(doc, run.file(QStringLiteral("深.ewd")), EwdLimit::Nesting);
 
     // Ten levels are fine both ways.
     QString moderate;
@@ -908,14 +940,23 @@ TEST(EwdFormat, TextBeyondTheLayoutBudgetIsNotWritten)
     struct Case {
         const char *name;
         std::function<void(QTextDocument *)> build;
+        EwdLimit limit;
     };
     const Case cases[] = {
-        {"one unbreakable paragraph of 200 000 letters",
-         [](QTextDocument *text) { text->setPlainText(QString(200000, QLatin1Char('a'))); }},
-        {"200 000 paragraphs", [](QTextDocument *text) { text->setPlainText(QString(199999, QLatin1Char('\n'))); }},
-        {"a table of 20 000 cells", [](QTextDocument *text) { QTextCursor(text).insertTable(200, 100); }},
+        {"one unbreakable paragraph of 400 000 letters",
+         [](QTextDocument *text) { text->setPlainText(QString(400000, QLatin1Char('a'))); }, EwdLimit::Layout},
+        {"700 000 paragraphs", [](QTextDocument *text) { text->setPlainText(QString(699999, QLatin1Char('\n'))); },
+         EwdLimit::Pages},
+        {"tables of 100 200 cells",
+         [](QTextDocument *text) {
+             QTextCursor c(text);
+             c.insertTable(400, 250);
+             c.movePosition(QTextCursor::End);
+             c.insertTable(1, 200);
+         },
+         EwdLimit::TableCells},
         {"header and footer together beyond it",
-         [](QTextDocument *text) { text->setPlainText(QString(110000, QLatin1Char('\n'))); }},
+         [](QTextDocument *text) { text->setPlainText(QString(420000, QLatin1Char('\n'))); }, EwdLimit::Pages},
     };
     corvalen::test::TestRunDir run;
     for (const Case &c : cases) {
@@ -928,18 +969,9 @@ TEST(EwdFormat, TextBeyondTheLayoutBudgetIsNotWritten)
         } else {
             c.build(doc.body());
         }
-        EXPECT_FALSE(withinEwdLimits(doc));
-        expectSaveRefused(doc, run.file(QStringLiteral("大.ewd")));
+        EXPECT_EQ(ewdLimitBroken(doc), c.limit);
+        expectSaveRefused(doc, run.file(QStringLiteral("大.ewd")), c.limit);
     }
-    // A long record is well within it and writes and reads back.
-    EwdDocument record;
-    QString text;
-    for (int i = 0; i < 7500; ++i)
-        text += QStringLiteral("第%1段：患者于入院前三天受凉后出现咳嗽、咳痰，为白色黏痰，量不多，无发热。\n").arg(i);
-    record.body()->setPlainText(text);
-    EwdDocument reopened;
-    ASSERT_TRUE(loadEwdData(ewdData(record), reopened).ok);
-    EXPECT_EQ(reopened.body()->toPlainText(), text);
 }
 
 // Qt's paginated layout repeats a table's header rows on every page and read past the last row when
@@ -968,4 +1000,324 @@ TEST(EwdFormat, HeaderRowsBeyondTheTableAreDropped)
     ASSERT_EQ(doc.tables().size(), 1);
     EXPECT_EQ(doc.tables().first()->format().headerRowCount(), 0);
     EXPECT_EQ(renderer.pageCount(), 1);
+}
+
+// One record shown as two: a second entry of the same name would be read by other ZIP tools in
+// place of the one this program reads. Every such archive is refused.
+TEST(EwdFormat, ArchiveWithARepeatedEntryNameIsRefused)
+{
+    EwdDocument good;
+    buildEveryFeature(good);
+    const EwdEntries entries = ewdArchiveEntries(ewdData(good));
+    ASSERT_FALSE(good.usedPictureNames().isEmpty());
+    EwdDocument other;
+    other.body()->setPlainText(QStringLiteral("另一份病历"));
+    const EwdEntries otherEntries = ewdArchiveEntries(ewdData(other));
+    for (const QString &name : {QStringLiteral("mimetype"), QStringLiteral("document.json"), QStringLiteral("body.json"),
+                                QStringLiteral("content.html"), good.usedPictureNames().first()}) {
+        SCOPED_TRACE(name.toStdString());
+        EwdEntries twice = entries;
+        QByteArray second = "x";
+        for (const auto &entry : otherEntries) {
+            if (entry.first == name)
+                second = entry.second;
+        }
+        twice.append({name, second});
+        const QByteArray data = makeEwdArchive(twice);
+        ASSERT_FALSE(data.isEmpty());
+        EwdDocument doc;
+        const LoadResult result = loadEwdData(data, doc);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.error, ewdtext::damaged);
+        EXPECT_TRUE(doc.body()->isEmpty());
+    }
+    // The same entries once each open.
+    EwdDocument once;
+    ASSERT_TRUE(loadEwdData(makeEwdArchive(entries), once).ok);
+}
+
+namespace {
+
+// A file of ordinary size whose formats carry a value that makes layout do absurd work: built
+// through Qt with the marker value 7.25 where the family puts its value, then the value written in.
+struct LayoutFamily {
+    const char *name;
+    std::function<void(EwdDocument &)> build;
+    std::function<QByteArray(QByteArray body)> patch;
+    QString error; // empty: the file opens
+};
+
+const QString shortLine = QStringLiteral("患者今日精神好，饮食睡眠可，二便调，查体：生命体征平稳。");
+
+std::function<QByteArray(QByteArray)> marker(const QByteArray &value)
+{
+    return [value](QByteArray body) { return body.replace(R"(["d",7.25])", QByteArray(R"(["d",)" + value + "]")); };
+}
+
+void paragraphsOf(EwdDocument &doc, int count, const QTextBlockFormat &block, const QTextCharFormat &character,
+                  const QString &text)
+{
+    QTextCursor c(doc.body());
+    c.setBlockFormat(block);
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            c.insertBlock(block, character);
+        c.insertText(text, character);
+    }
+}
+
+void tablesOf(EwdDocument &doc, int count, int rows, int columns)
+{
+    QTextTableFormat format = standardTableFormat(columns);
+    format.setCellPadding(7.25);
+    QTextCursor c(doc.body());
+    for (int i = 0; i < count; ++i) {
+        c.movePosition(QTextCursor::End);
+        QTextTable *table = c.insertTable(rows, columns, format);
+        table->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("格"));
+    }
+}
+
+const LayoutFamily layoutFamilies[] = {
+    {"a 1000 x 10 table with cell padding 100000", [](EwdDocument &doc) { tablesOf(doc, 1, 1000, 10); },
+     marker("100000"), ewdOpenRefusedText(EwdLimit::Pages)},
+    {"3000 one-cell tables with cell padding 100000", [](EwdDocument &doc) { tablesOf(doc, 3000, 1, 1); },
+     marker("100000"), ewdOpenRefusedText(EwdLimit::Pages)},
+    {"2000 paragraphs with a fixed line height of 100000",
+     [](EwdDocument &doc) {
+         QTextBlockFormat block;
+         block.setLineHeight(7.25, QTextBlockFormat::FixedHeight);
+         paragraphsOf(doc, 2000, block, QTextCharFormat(), QStringLiteral("行"));
+     },
+     marker("100000"), ewdOpenRefusedText(EwdLimit::Pages)},
+    {"40000 short paragraphs at 1638 points",
+     [](EwdDocument &doc) {
+         QTextCharFormat huge;
+         huge.setFontPointSize(7.25);
+         paragraphsOf(doc, 40000, QTextBlockFormat(), huge, shortLine);
+     },
+     marker("1638"), ewdOpenRefusedText(EwdLimit::Pages)},
+    {"10000 empty paragraphs with top margins of 100000",
+     [](EwdDocument &doc) {
+         QTextBlockFormat block;
+         block.setTopMargin(7.25);
+         paragraphsOf(doc, 10000, block, QTextCharFormat(), QString());
+     },
+     marker("100000"), ewdOpenRefusedText(EwdLimit::Pages)},
+    {"500 frames 100000 points tall",
+     [](EwdDocument &doc) {
+         QTextFrameFormat frame;
+         frame.setHeight(7.25);
+         QTextCursor c(doc.body());
+         for (int i = 0; i < 500; ++i) {
+             c.movePosition(QTextCursor::End);
+             c.insertFrame(frame)->firstCursorPosition().insertText(QStringLiteral("框"));
+         }
+     },
+     [](QByteArray body) { return body.replace(R"(["len",[1,7.25]])", R"(["len",[1,100000]])"); },
+     ewdOpenRefusedText(EwdLimit::Pages)},
+    {"a format of 200000 properties",
+     [](EwdDocument &doc) {
+         QTextCharFormat marked;
+         marked.setFontPointSize(7.25);
+         paragraphsOf(doc, 10, QTextBlockFormat(), marked, shortLine);
+     },
+     [](QByteArray body) {
+         QByteArray properties;
+         for (int i = 0; i < 200000; ++i)
+             properties += "\"" + QByteArray::number(0x100000 + 16 + i) + R"(":["i",1],)";
+         return body.replace(R"("8193":["d",7.25])", QByteArray(properties + R"("8193":["d",12])"));
+     },
+     ewdtext::damaged},
+    // Absurd but bounded: these open, and lay out as no more pages than the budget allows.
+    {"2000 paragraphs indented by 100000",
+     [](EwdDocument &doc) {
+         QTextBlockFormat block;
+         block.setLeftMargin(7.25);
+         paragraphsOf(doc, 2000, block, QTextCharFormat(), shortLine);
+     },
+     marker("100000"), QString()},
+    {"200 paragraphs of letters spaced by 100000",
+     [](EwdDocument &doc) {
+         QTextCharFormat spaced;
+         spaced.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+         spaced.setFontLetterSpacing(7.25);
+         paragraphsOf(doc, 200, QTextBlockFormat(), spaced, QStringLiteral("字距"));
+     },
+     marker("100000"), QString()},
+    {"40 paragraphs with top margins of 100000",
+     [](EwdDocument &doc) {
+         QTextBlockFormat block;
+         block.setTopMargin(7.25);
+         paragraphsOf(doc, 40, block, QTextCharFormat(), shortLine);
+     },
+     marker("100000"), QString()},
+};
+
+QByteArray familyFile(const LayoutFamily &family)
+{
+    EwdDocument source;
+    family.build(source);
+    EwdEntries entries = ewdArchiveEntries(ewdData(source));
+    bool patched = false;
+    for (auto &entry : entries) {
+        if (entry.first == QLatin1String("body.json")) {
+            const QByteArray before = entry.second;
+            entry.second = family.patch(entry.second);
+            patched = entry.second != before;
+        }
+    }
+    EXPECT_TRUE(patched) << "the family's marker is in the file";
+    return makeEwdArchive(entries);
+}
+
+class LayoutFamilyTest : public ::testing::TestWithParam<LayoutFamily> {};
+
+} // namespace
+
+// Files of a few kilobytes whose margins, padding, line heights, font sizes or property counts once
+// froze the program for minutes, through the scratch read of 打开, 调用模板 and record creation (no
+// page layout) and in the page view: each is refused or lays out within the page budget, and what
+// opens shows all it holds.
+TEST_P(LayoutFamilyTest, IsBoundedWithAndWithoutThePageLayout)
+{
+    const LayoutFamily &family = GetParam();
+    const QByteArray data = familyFile(family);
+    ASSERT_FALSE(data.isEmpty());
+    ASSERT_LT(data.size(), 2 * 1024 * 1024);
+
+    EwdDocument scratch;
+    const LoadResult read = loadEwdData(data, scratch);
+    EXPECT_EQ(read.error, family.error);
+    EXPECT_EQ(read.ok, family.error.isEmpty());
+    // A document read apart from the page view is never laid out: Qt's plain layout has no page
+    // width to stop it.
+    EXPECT_EQ(scratch.body()->firstBlock().layout()->lineCount(), 0);
+    EXPECT_EQ(scratch.body()->lastBlock().layout()->lineCount(), 0);
+
+    EwdDocument paged;
+    PageRenderer renderer(paged);
+    const LoadResult shown = loadEwdData(data, paged);
+    renderer.prepare();
+    EXPECT_EQ(shown.error, family.error);
+    EXPECT_LE(renderer.pageCount(), 15000);
+    if (!shown.ok) {
+        EXPECT_TRUE(paged.body()->isEmpty());
+        EXPECT_EQ(renderer.pageCount(), 1);
+        return;
+    }
+    EXPECT_EQ(paged.body()->toPlainText(), scratch.body()->toPlainText());
+    const QRectF last = paged.body()->documentLayout()->blockBoundingRect(paged.body()->lastBlock());
+    EXPECT_GT(last.bottom(), 0) << "the text is laid out, not lost to an overflow";
+    EXPECT_LE(last.bottom(), renderer.pageCount() * renderer.geometry().body.height() + 1);
+    QImage page(60, 85, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&page);
+    painter.scale(0.1, 0.1);
+    renderer.renderPage(painter, renderer.pageCount() - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, LayoutFamilyTest, ::testing::ValuesIn(layoutFamilies), [](const auto &info) {
+    std::string name;
+    for (char ch : std::string(info.param.name))
+        name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    return name;
+});
+
+namespace {
+
+// Pages of a long stay's progress notes as the templates write them: each note a bold dated
+// heading and paragraphs in 仿宋 at 12 points with a first-line indent and 1.5 line spacing; every
+// tenth note a table of results (lined cells, a merged row), every fiftieth a photo.
+void buildNotePages(EwdDocument &doc, int runsOfFifty)
+{
+    EwdDocument notes;
+    const QString picture = notes.addPicture(smallPicture(Qt::darkGreen));
+    QTextCursor c(notes.body());
+    QTextCharFormat heading = face(QStringLiteral("仿宋"), 12);
+    heading.setFontWeight(QFont::Bold);
+    const QTextCharFormat text = face(QStringLiteral("仿宋"), 12);
+    QTextBlockFormat body;
+    body.setTextIndent(24);
+    body.setLineHeight(150, QTextBlockFormat::ProportionalHeight);
+    for (int note = 0; note < 50; ++note) {
+        if (note > 0)
+            c.insertBlock(QTextBlockFormat(), heading);
+        c.insertText(QStringLiteral("2024年8月%1日9时　查房记录").arg(note % 28 + 1), heading);
+        for (int i = 0; i < 4; ++i) {
+            c.insertBlock(body, text);
+            c.insertText(shortLine.repeated(3), text);
+        }
+        if (note % 10 == 0) {
+            QTextTable *table = c.insertTable(3, 4, standardTableFormat(4));
+            table->mergeCells(2, 1, 1, 3);
+            for (int row = 0; row < 3; ++row) {
+                for (int column = 0; column < 4; ++column)
+                    table->cellAt(row, column).firstCursorPosition().insertText(QStringLiteral("白细胞"), face(QStringLiteral("宋体"), 10.5));
+            }
+            c.movePosition(QTextCursor::End);
+        }
+        if (note == 25) {
+            c.insertBlock(body, text);
+            insertPicture(c, picture, QSizeF(160, 120));
+        }
+        c.insertBlock(body, text);
+        c.insertText(QStringLiteral("医师签名：杨文斌"), text);
+    }
+    const QTextDocumentFragment fragment(notes.body());
+    doc.addPictureData(picture, notes.pictureData(picture));
+    QTextCursor into(doc.body());
+    into.beginEditBlock();
+    for (int i = 0; i < runsOfFifty; ++i) {
+        into.movePosition(QTextCursor::End);
+        if (i > 0)
+            into.insertBlock();
+        into.insertFragment(fragment);
+    }
+    into.endEditBlock();
+}
+
+int pagesOf(const QByteArray &data)
+{
+    EwdDocument doc;
+    PageRenderer renderer(doc);
+    EXPECT_TRUE(loadEwdData(data, doc).ok);
+    renderer.prepare();
+    return renderer.pageCount();
+}
+
+} // namespace
+
+// A patient in hospital for months: 5 000 pages of notes open, take typing at both ends and save.
+TEST(EwdFormat, RecordOfFiveThousandPagesOpensTakesTypingAndSaves)
+{
+    EwdDocument sample;
+    buildNotePages(sample, 4);
+    const double pagesPerRun = pagesOf(ewdData(sample)) / 4.0;
+    ASSERT_GT(pagesPerRun, 5);
+
+    EwdDocument record;
+    buildNotePages(record, int(std::ceil(5050 / pagesPerRun)));
+    EXPECT_EQ(ewdLimitBroken(record), EwdLimit::None);
+    corvalen::test::TestRunDir run;
+    const QString path = run.file(QStringLiteral("病历库/张三1001病程记录.ewd"));
+    const SaveResult saved = saveEwdFile(path, record);
+    ASSERT_TRUE(saved.ok) << saved.error.toStdString();
+
+    EwdDocument shown;
+    PageRenderer renderer(shown);
+    const LoadResult opened = loadEwdFile(path, shown);
+    ASSERT_TRUE(opened.ok) << opened.error.toStdString();
+    renderer.prepare();
+    EXPECT_GE(renderer.pageCount(), 5000);
+    EXPECT_EQ(shown.body()->characterCount(), record.body()->characterCount());
+    QTextCursor end(shown.body());
+    end.movePosition(QTextCursor::End);
+    end.insertText(QStringLiteral("今日查房：病情稳定。"));
+    QTextCursor(shown.body()).insertText(QStringLiteral("首页"));
+    ASSERT_TRUE(saveEwdFile(path, shown).ok);
+
+    EwdDocument again;
+    ASSERT_TRUE(loadEwdFile(path, again).ok);
+    EXPECT_TRUE(again.body()->toPlainText().startsWith(QStringLiteral("首页")));
+    EXPECT_TRUE(again.body()->toPlainText().endsWith(QStringLiteral("今日查房：病情稳定。")));
 }

@@ -1,5 +1,6 @@
 // The document model's fill operations and table tools, on small fixtures.
 #include "ewddocument.h"
+#include "ewdformat.h"
 
 #include <QTextBlock>
 #include <QTextDocument>
@@ -326,4 +327,19 @@ TEST(EwdDocumentModel, ModifiedFlagFollowsEveryPart)
     doc.setWatermarkColour(8429696); // no change, no flag
     EXPECT_FALSE(doc.isModified());
     EXPECT_EQ(signals, 4);
+}
+
+// A fill or replacement that would make the record unsavable (a paragraph past what its layout
+// bears) is not made; one that keeps it within the limits is.
+TEST(EwdDocumentModel, ReplacementBeyondTheLimitsIsNotMade)
+{
+    EwdDocument doc;
+    QTextCursor(doc.body()).insertText(QStringLiteral("姓名：") + QString(200, QChar(0x7532)));
+    const QString before = doc.body()->toPlainText();
+    EXPECT_EQ(ewdLimitAfterReplace(doc, QStringLiteral("甲"), QString(2000, QLatin1Char('x'))), EwdLimit::Layout);
+    EXPECT_EQ(replaceText(doc, QStringLiteral("甲"), QString(2000, QLatin1Char('x'))), 0);
+    EXPECT_EQ(doc.body()->toPlainText(), before);
+    EXPECT_EQ(replaceText(doc, QStringLiteral("甲"), QString(20, QLatin1Char('x'))), 200);
+    EXPECT_EQ(doc.body()->toPlainText().size(), 3 + 200 * 20);
+    EXPECT_EQ(ewdLimitBroken(doc), EwdLimit::None);
 }

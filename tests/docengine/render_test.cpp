@@ -2,6 +2,7 @@
 // distributed lines, zoom and header / footer editing, drawn through the one page routine.
 #include "documentcomponent.h"
 #include "ewddocument.h"
+#include "ewdformat.h"
 #include "fonts.h"
 #include "pagerenderer.h"
 #include "pageview.h"
@@ -10,7 +11,10 @@
 
 #include <QApplication>
 #include <QTextTable>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QScreen>
+#include <QScopeGuard>
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QImage>
@@ -384,6 +388,12 @@ TEST_F(RenderTest, ViewPaintsPagesOnGreyWithGaps)
 // asked) is what a whole repaint draws: nothing stale above, beside or below the change.
 TEST_F(RenderTest, EditsAndScrollingShowWhatAWholeRepaintDraws)
 {
+    // A steady caret: a blinking one turns on or off between the two pictures whenever the blink
+    // falls between them (on a loaded machine often), and the pictures then differ by the caret
+    // alone, which the blink repaints correctly a moment later.
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    const auto restoreFlash = qScopeGuard([flashTime] { QApplication::setCursorFlashTime(flashTime); });
     component->show();
     PageView *view = component->pageView();
     view->setFocus();
@@ -536,6 +546,175 @@ TEST_F(RenderTest, MouseClickPlacesTheCaretOnTheClickedPage)
                         Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(view->viewport(), &release);
     EXPECT_EQ(component->renderer().pageOfPosition(view->bodyCursor().position()), 1);
+}
+
+// Enter as in a word processor: the new paragraph carries the character format where Enter was
+// pressed (and the paragraph's format), also after an empty line, a heading, a picture or a field,
+// so what the doctor types next comes out in the record's face and size; each Enter is one undo step.
+TEST_F(RenderTest, EnterKeepsTheFormatOfTheTextWhereItWasPressed)
+{
+    PageView *view = component->pageView();
+    component->show();
+    view->setFocus();
+    QTextCharFormat text;
+    text.setFontFamilies({QStringLiteral("宋体")});
+    text.setFontPointSize(12);
+    QTextCharFormat heading;
+    heading.setFontFamilies({QStringLiteral("黑体")});
+    heading.setFontPointSize(18);
+    QTextBlockFormat paragraph;
+    paragraph.setLineHeight(150, QTextBlockFormat::ProportionalHeight);
+    paragraph.setAlignment(Qt::AlignJustify);
+    QTextBlockFormat headingBlock;
+    headingBlock.setHeadingLevel(1);
+    headingBlock.setAlignment(Qt::AlignHCenter);
+
+    struct Case {
+        const char *name;
+        std::function<void(QTextCursor &)> build; // leaves the cursor where Enter is pressed
+        int enters;
+        QTextCharFormat expected;
+        Qt::Alignment alignment;
+    };
+    const Case cases[] = {
+        {"end of a paragraph", [&](QTextCursor &c) { c.setBlockFormat(paragraph); c.insertText(QStringLiteral("现病史："), text); }, 1, text, Qt::AlignJustify},
+        {"an empty line, twice", [&](QTextCursor &c) { c.setBlockFormat(paragraph); c.setBlockCharFormat(text); c.setCharFormat(text); }, 2, text, Qt::AlignJustify},
+        {"end of a heading", [&](QTextCursor &c) { c.setBlockFormat(headingBlock); c.insertText(QStringLiteral("病程记录"), heading); }, 1, heading, Qt::AlignHCenter},
+        {"after a page-number field", [&](QTextCursor &c) { c.setBlockFormat(paragraph); c.insertText(QStringLiteral("第"), text); insertPageNumberField(c); }, 1, text, Qt::AlignJustify},
+        {"middle of a paragraph", [&](QTextCursor &c) { c.setBlockFormat(paragraph); c.insertText(QStringLiteral("主诉咳嗽"), text); c.movePosition(QTextCursor::Left, QTextCursor::MoveAnchor, 2); }, 1, text, Qt::AlignJustify},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        component->DocClear();
+        QTextCursor c(component->body());
+        k.build(c);
+        component->body()->clearUndoRedoStacks();
+        view->setTextCursor(c);
+        const int blocks = component->body()->blockCount();
+        const int pressedIn = c.blockNumber();
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        for (int i = 0; i < k.enters; ++i)
+            QApplication::sendEvent(view, &enter);
+        EXPECT_EQ(component->body()->blockCount(), blocks + k.enters);
+        typeText(view, QStringLiteral("字"));
+        const QTextCursor after = view->bodyCursor();
+        const QTextBlock typed = after.block();
+        EXPECT_EQ(typed.blockNumber(), pressedIn + k.enters);
+        QTextCursor probe(after);
+        probe.movePosition(QTextCursor::StartOfBlock);
+        probe.movePosition(QTextCursor::NextCharacter);
+        const QTextCharFormat got = probe.charFormat();
+        EXPECT_EQ(got.fontFamilies(), k.expected.fontFamilies());
+        EXPECT_EQ(got.fontPointSize(), k.expected.fontPointSize());
+        EXPECT_EQ(got.objectType(), QTextFormat::NoObject);
+        EXPECT_EQ(typed.blockFormat().alignment() & Qt::AlignHorizontal_Mask, k.alignment);
+        EXPECT_FALSE(typed.blockFormat().hasProperty(QTextFormat::HeadingLevel)) << "the new paragraph is no heading";
+        if (k.alignment == Qt::AlignJustify) {
+            EXPECT_EQ(typed.blockFormat().lineHeight(), 150);
+        }
+        // Typing and each Enter are undone step by step, back to the record as it was.
+        component->DocUndo();
+        for (int i = 0; i < k.enters; ++i)
+            component->DocUndo();
+        EXPECT_EQ(component->body()->blockCount(), blocks);
+    }
+}
+
+// Page 100 of a long progress note: its number stands whole between "第" and "页" (room for every
+// digit the record's last page has) and in the footer's own face, after the record was saved and
+// opened again, as a doctor prints it.
+TEST_F(RenderTest, PageHundredsFooterShowsItsNumberWholeInTheFootersFace)
+{
+    corvalen::test::TestRunDir dir;
+    EwdDocument &doc = component->document();
+    doc.footer()->setHtml(QStringLiteral("<p align=\"center\"><span style=\"font-family:'宋体'; font-size:10.5pt\">第 [[页码]] 页</span></p>"));
+    QTextCursor marker = doc.footer()->find(QStringLiteral("[[页码]]"));
+    ASSERT_FALSE(marker.isNull());
+    marker.removeSelectedText();
+    insertPageNumberField(marker);
+    fillPages(101);
+    const QByteArray saved = ewdData(doc);
+    ASSERT_TRUE(loadEwdData(saved, doc).ok);
+    component->renderer().prepare();
+    ASSERT_GE(component->renderer().pageCount(), 101);
+
+    // The field holds as much room as "100" takes in its face, so nothing runs into the text beside it.
+    QTextBlock line = doc.footer()->firstBlock();
+    int at = -1;
+    for (auto it = line.begin(); !it.atEnd(); ++it) {
+        if (it.fragment().charFormat().objectType() == PageNumberObjectType)
+            at = it.fragment().position() - line.position();
+    }
+    ASSERT_GE(at, 0);
+    doc.footer()->documentLayout()->blockBoundingRect(line); // laid out
+    const QTextLine laid = line.layout()->lineForTextPosition(at);
+    const double room = laid.cursorToX(at + 1) - laid.cursorToX(at);
+    QTextCursor inField(doc.footer());
+    inField.setPosition(line.position() + at + 1);
+    const QFontMetricsF face(inField.charFormat().font().resolve(doc.footer()->defaultFont()),
+                             doc.footer()->documentLayout()->paintDevice());
+    EXPECT_GE(room, face.horizontalAdvance(QStringLiteral("100")));
+
+    const QString pdf = dir.file(QStringLiteral("out.pdf"));
+    ASSERT_TRUE(component->printToPdf(pdf));
+    // The words of page 100 with their boxes, as pdftotext reads them.
+    QProcess words;
+    words.start(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("100"), QStringLiteral("-l"), QStringLiteral("100"),
+                                              QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(words.waitForFinished(60000));
+    const QString xml = QString::fromUtf8(words.readAllStandardOutput());
+    static const QRegularExpression word(QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    struct Box {
+        double left, right, bottom;
+    };
+    QHash<QString, Box> footer;
+    double lowest = 0;
+    for (auto it = word.globalMatch(xml); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        lowest = qMax(lowest, m.captured(4).toDouble());
+    }
+    for (auto it = word.globalMatch(xml); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(4).toDouble() > lowest - 3) // the footer's line, the lowest on the page
+            footer.insert(m.captured(5), {m.captured(1).toDouble(), m.captured(3).toDouble(), m.captured(4).toDouble()});
+    }
+    ASSERT_TRUE(footer.contains(QStringLiteral("100"))) << xml.toStdString();
+    ASSERT_TRUE(footer.contains(QStringLiteral("第")));
+    ASSERT_TRUE(footer.contains(QStringLiteral("页")));
+    EXPECT_LE(footer.value(QStringLiteral("第")).right, footer.value(QStringLiteral("100")).left);
+    EXPECT_LE(footer.value(QStringLiteral("100")).right, footer.value(QStringLiteral("页")).left);
+
+    // Drawn in the footer's face: page 100 uses the fonts it uses when the footer holds "100" as
+    // plain text in the field's own format.
+    auto fontsOf = [](const QString &file) {
+        QProcess fonts;
+        fonts.start(QStringLiteral("pdffonts"), {QStringLiteral("-f"), QStringLiteral("100"), QStringLiteral("-l"), QStringLiteral("100"), file});
+        fonts.waitForFinished(60000);
+        QStringList names;
+        const QStringList lines = QString::fromUtf8(fonts.readAllStandardOutput()).split(QLatin1Char('\n'));
+        for (qsizetype i = 2; i < lines.size(); ++i) {
+            const QString name = lines.at(i).section(QLatin1Char(' '), 0, 0).section(QLatin1Char('+'), -1);
+            if (!name.isEmpty() && !names.contains(name))
+                names.append(name);
+        }
+        names.sort();
+        return names;
+    };
+    QTextCursor field(doc.footer());
+    while (!field.atEnd() && field.charFormat().objectType() != PageNumberObjectType) {
+        field.movePosition(QTextCursor::NextCharacter);
+        if (field.charFormat().objectType() == PageNumberObjectType)
+            break;
+    }
+    ASSERT_EQ(field.charFormat().objectType(), PageNumberObjectType);
+    QTextCharFormat plain = field.charFormat();
+    plain.clearProperty(QTextFormat::ObjectType);
+    field.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
+    field.insertText(QStringLiteral("100"), plain);
+    const QString reference = dir.file(QStringLiteral("plain.pdf"));
+    ASSERT_TRUE(component->printToPdf(reference));
+    EXPECT_EQ(fontsOf(pdf), fontsOf(reference));
+    EXPECT_FALSE(fontsOf(pdf).isEmpty());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "recordfiles.h"
 #include "recordtabs.h"
 #include "recordtypes.h"
+#include "recoverycopy.h"
 
 #include "datetext.h"
 #include "programvalues.h"
@@ -52,7 +53,7 @@ TEST(RecordFileName, RefusesNamesThatWouldLeaveTheFolder)
 TEST(RecordFileName, EveryRecordOfALongNameCanStillBeSaved)
 {
     // The boundary is found by writing: the longest name that is said to fit saves every record
-    // name atomically, the next longer one is refused.
+    // name atomically, and its recovery copy, the next longer one is refused.
     TestRunDir run;
     ASSERT_TRUE(QDir().mkpath(run.file(QStringLiteral("病历库"))));
     const int number = 1234567;
@@ -64,10 +65,13 @@ TEST(RecordFileName, EveryRecordOfALongNameCanStillBeSaved)
     const QString name(longest, QChar(u'李'));
     for (const RecordTypeInfo &type : RecordTypes()) {
         const QString key = type.key.toString() + (type.copies == Copies::Numbered ? QStringLiteral("999") : QString());
-        QSaveFile file(RecordFileName(run.path(), name, number, key));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << S(key) << " " << S(file.errorString());
-        file.write("x");
-        EXPECT_TRUE(file.commit()) << S(key);
+        const QString path = RecordFileName(run.path(), name, number, key);
+        for (const QString &written : {path, RecoveryCopyPath(path)}) {
+            QSaveFile file(written);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << S(key) << " " << S(file.errorString());
+            file.write("x");
+            EXPECT_TRUE(file.commit()) << S(written);
+        }
     }
 }
 

@@ -108,3 +108,41 @@ TEST(SampleCaseTexts, StatedDaysInHospitalMatchTheirDates)
     }
     EXPECT_GT(checked, 0);
 }
+
+TEST(SampleCaseTexts, TheIntraoperativeLabelHoldsNoPostoperativeText)
+{
+    // What the record states under "术中情况：" is read as seen during the operation.
+    static const QRegularExpression label(QStringLiteral("术中情况：\\s*(\\S{0,2})"));
+    int checked = 0;
+    for (const QString &record : SourcesMatching(QStringLiteral("*手术记录*.html"))) {
+        const QString text = PlainText(SampleCaseSources().filePath(record));
+        for (auto it = label.globalMatch(text); it.hasNext(); ++checked)
+            EXPECT_FALSE(it.next().captured(1) == QStringLiteral("术后")) << record.toStdString();
+    }
+    EXPECT_GT(checked, 0);
+}
+
+TEST(SampleCaseTexts, TheAdmissionRecordStatesThePreoperativeDiagnosis)
+{
+    // The operation is done for the diagnosis the admission made; a record must not claim more at
+    // admission (a finding of the pathologist, say) than the surgeon states before the operation.
+    static const QRegularExpression preoperative(QStringLiteral("术前诊断：\\s*(\\S+)"));
+    static const QRegularExpression preliminary(QStringLiteral("初步诊断：(.*)诊疗计划"));
+    static const QRegularExpression caseStem(QStringLiteral("^(\\D+\\d{6})"));
+    int checked = 0;
+    for (const QString &record : SourcesMatching(QStringLiteral("*手术记录.html"))) {
+        SCOPED_TRACE(record.toStdString());
+        const auto pre = preoperative.match(PlainText(SampleCaseSources().filePath(record)));
+        ASSERT_TRUE(pre.hasMatch());
+        const QString stem = caseStem.match(record).captured(1);
+        const QString admission = SampleCaseSources().filePath(stem + QStringLiteral("住院病历.html"));
+        if (!QFile::exists(admission))
+            continue;
+        const auto stated = preliminary.match(PlainText(admission));
+        ASSERT_TRUE(stated.hasMatch());
+        EXPECT_TRUE(stated.captured(1).contains(pre.captured(1)))
+            << stated.captured(1).toStdString() << " / " << pre.captured(1).toStdString();
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+}

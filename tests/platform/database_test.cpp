@@ -257,7 +257,7 @@ TEST_F(DatabaseTest, UpdateOfARowThatIsGoneReportsFailureAndTheSetMovesOn)
     DbSetConnection(otherSet, other);
     ASSERT_EQ(DbOpenTable(otherSet, QStringLiteral("病人")), 1);
     ASSERT_EQ(DbFind(otherSet, QStringLiteral("名称='王五'")), 1);
-    ASSERT_EQ(DbDeleteCurrent(otherSet, 1), 1);
+    ASSERT_EQ(DbDeleteCurrent(otherSet), 1);
 
     ASSERT_EQ(DbWriteText(m_set, QStringLiteral("名称"), QStringLiteral("赵六")), 1);
     EXPECT_EQ(DbUpdate(m_set), 0);
@@ -287,7 +287,7 @@ TEST_F(DatabaseTest, PendingWritesSurviveAStatementRunBesideTheSet)
 TEST_F(DatabaseTest, TypedValuesRoundTrip)
 {
     const QDateTime when(QDate(2025, 12, 31), QTime(23, 59, 58, 700));
-    ASSERT_EQ(DbWriteDateTime(m_set, QStringLiteral("日期"), when, 0), 1);
+    ASSERT_EQ(DbWriteDateTime(m_set, QStringLiteral("日期"), when), 1);
     ASSERT_EQ(DbWriteInt(m_set, QStringLiteral("编号"), 9001), 1);
     ASSERT_EQ(DbWriteBool(m_set, QStringLiteral("标志"), false), 1);
     EXPECT_EQ(DbWriteText(m_set, QStringLiteral("编号"), QStringLiteral("十二")), 0); // not a number
@@ -329,7 +329,7 @@ TEST_F(DatabaseTest, AddNewAppendsARecordThatTheInsertSequenceStores)
     // An added record that was never stored goes with a delete, and nothing reaches the file.
     ASSERT_EQ(DbAddNew(m_set), 1);
     ASSERT_EQ(DbWriteText(m_set, QStringLiteral("名称"), QStringLiteral("草稿")), 1);
-    ASSERT_EQ(DbDeleteCurrent(m_set, 1), 1);
+    ASSERT_EQ(DbDeleteCurrent(m_set), 1);
     EXPECT_EQ(recordCount(m_set), 5);
     DbMoveFirst(m_set);
     EXPECT_EQ(storedNames(), originalNames() << QStringLiteral("赵六"));
@@ -337,14 +337,14 @@ TEST_F(DatabaseTest, AddNewAppendsARecordThatTheInsertSequenceStores)
     // A stored new record goes too.
     ASSERT_EQ(DbAddNew(m_set), 1);
     ASSERT_EQ(DbUpdate(m_set), 1);
-    ASSERT_EQ(DbDeleteCurrent(m_set, 1), 1);
+    ASSERT_EQ(DbDeleteCurrent(m_set), 1);
     EXPECT_EQ(storedNames(), originalNames() << QStringLiteral("赵六"));
 }
 
 TEST_F(DatabaseTest, DeleteRemovesTheRecordAndTheNextMoveLandsAfterIt)
 {
     ASSERT_EQ(DbFind(m_set, QStringLiteral("编号='7'")), 1);
-    ASSERT_EQ(DbDeleteCurrent(m_set, 1), 1);
+    ASSERT_EQ(DbDeleteCurrent(m_set), 1);
     EXPECT_EQ(recordCount(m_set), 3);
     QString name = QStringLiteral("unchanged");
     EXPECT_EQ(DbReadText(m_set, QStringLiteral("名称"), name), 0); // no record is current
@@ -356,7 +356,7 @@ TEST_F(DatabaseTest, DeleteRemovesTheRecordAndTheNextMoveLandsAfterIt)
               (QStringList{QStringLiteral("张三"), QStringLiteral("x' OR '1'='1"), QStringLiteral("王五")}));
 
     DbMoveLast(m_set);
-    ASSERT_EQ(DbDeleteCurrent(m_set, 1), 1);
+    ASSERT_EQ(DbDeleteCurrent(m_set), 1);
     EXPECT_EQ(DbMoveNext(m_set), 0);
     EXPECT_TRUE(m_set.atEnd());
 }

@@ -5,9 +5,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <gtest/gtest.h>
@@ -73,10 +75,16 @@ std::vector<ReadmeScript> ScriptsOf(const QString &relative)
 }
 
 /** Runs a script through its command-line tool; the tool's error output, or empty on success. */
-QString RunScript(const ReadmeScript &script, const QString &runDirectory, const QString &password)
+QString RunScript(const ReadmeScript &script, const QString &runDirectory, const QString &password,
+                  const QString &backupFolder)
 {
     QStringList input;
     for (QString statement : script.statements) {
+        // A backup goes where the README says only on a ward's machine; here into the test's folder.
+        if (statement.startsWith(QStringLiteral(".backup "))) {
+            const QString target = statement.mid(8).trimmed().remove(QLatin1Char('"'));
+            statement = QStringLiteral(".backup \"%1\"").arg(QDir(backupFolder).filePath(QFileInfo(target).fileName()));
+        }
         // The READMEs write the key as a stand-in; the installation's own is given instead.
         if (statement.startsWith(QStringLiteral("PRAGMA key"), Qt::CaseInsensitive)) {
             if (password.isEmpty())
@@ -115,14 +123,24 @@ TEST(ReadmeCommands, RunAsWrittenOnAFreshInstallation)
     ASSERT_TRUE(plain.install()) << plain.installError().toStdString();
     TestRunDir encrypted;
     ASSERT_TRUE(encrypted.install(QStringLiteral("病区密码"))) << encrypted.installError().toStdString();
+    QTemporaryDir backups;
 
     for (const ReadmeScript &script : scripts) {
         ASSERT_FALSE(QStandardPaths::findExecutable(script.program).isEmpty()) << script.program.toStdString();
         const bool keyed = script.program == QStringLiteral("sqlcipher");
-        const QString errors = keyed ? RunScript(script, encrypted.path(), QStringLiteral("病区密码"))
-                                     : RunScript(script, plain.path(), {});
+        const QString errors = keyed ? RunScript(script, encrypted.path(), QStringLiteral("病区密码"), backups.path())
+                                     : RunScript(script, plain.path(), {}, backups.path());
         EXPECT_TRUE(errors.isEmpty()) << script.source.toStdString() << ": "
                                       << script.statements.join(QLatin1Char(' ')).toStdString() << "\n  "
                                       << errors.toStdString();
+    }
+    // The README's backup of a running installation gives files that open.
+    const QStringList copies = QDir(backups.path()).entryList({QStringLiteral("*.mdb")}, QDir::Files);
+    EXPECT_EQ(copies, (QStringList{QStringLiteral("mbk.mdb"), QStringLiteral("库.mdb"), QStringLiteral("操作规范.mdb")}));
+    for (const QString &copy : copies) {
+        QProcess check;
+        check.start(QStringLiteral("sqlite3"), {QDir(backups.path()).filePath(copy), QStringLiteral("PRAGMA integrity_check;")});
+        ASSERT_TRUE(check.waitForFinished(30000));
+        EXPECT_EQ(QString::fromUtf8(check.readAllStandardOutput()).trimmed(), QStringLiteral("ok")) << copy.toStdString();
     }
 }

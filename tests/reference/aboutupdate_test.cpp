@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -53,12 +54,15 @@ TEST(AboutBox, ProductNameEmptyLineAndRightsLine)
     ASSERT_EQ(prompter.calls.size(), 1);
     const auto &call = prompter.calls[0];
     EXPECT_EQ(call.kind, test::ScriptedPrompter::Call::Message);
-    EXPECT_EQ(call.text, QStringLiteral("      电子Corvalen\n\n某某医院 版权所有"));
+    // The version is the build's own, the one `corvalen --version` gives.
+    EXPECT_EQ(call.text, QStringLiteral("      电子Corvalen ") + ProgramVersion() + QStringLiteral("\n\n某某医院 版权所有"));
     EXPECT_EQ(call.text.split(QLatin1Char('\n')).size(), 3);
     EXPECT_TRUE(call.title.isEmpty());
     EXPECT_EQ(call.icon, Prompter::Icon::Information);
     EXPECT_EQ(call.buttons, Prompter::Buttons::Ok);
-    EXPECT_EQ(AboutText(QStringLiteral("x")), QStringLiteral("      电子Corvalen\n\nx"));
+    EXPECT_EQ(AboutText(QStringLiteral("x")), QStringLiteral("      电子Corvalen ") + ProgramVersion() + QStringLiteral("\n\nx"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9]+\\.[0-9]+\\.[0-9]+$")).match(ProgramVersion()).hasMatch())
+        << ProgramVersion().toStdString();
 }
 
 Settings UpdateSettings(const QString &url)

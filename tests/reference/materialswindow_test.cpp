@@ -4,6 +4,8 @@
 #include "programvalues.h"
 #include "testrundir.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -69,6 +71,27 @@ protected:
     {
         window.tree()->setCurrentItem(item);
     }
+    // A left click of the mouse at a point of the tree's viewport, as the user gives it.
+    static void clickAt(QTreeWidget *tree, QPoint at)
+    {
+        QWidget *viewport = tree->viewport();
+        const QPointF global = viewport->mapToGlobal(QPointF(at));
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), global, Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(viewport, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(viewport, &release);
+    }
+    static void click(QTreeWidget *tree, QTreeWidgetItem *item)
+    {
+        clickAt(tree, tree->visualItemRect(item).center());
+    }
+    static void clickArrow(QTreeWidget *tree, QTreeWidgetItem *item)
+    {
+        const QRect text = tree->visualItemRect(item);
+        clickAt(tree, QPoint(text.left() - tree->indentation() / 2, text.center().y()));
+    }
     static QStringList children(QTreeWidgetItem *item)
     {
         QStringList texts;
@@ -132,6 +155,39 @@ TEST_F(MaterialsWindowTest, AGroupLoadsItsTopicsOnceAndATopicShowsItsText)
     EXPECT_EQ(window.contentBox()->toPlainText(), QStringLiteral("分期……"));
     EXPECT_EQ(window.titleText(), QStringLiteral("支气管哮喘"));
     EXPECT_EQ(window.statusText(1), QStringLiteral("呼吸疾病：  支气管哮喘"));
+}
+
+TEST_F(MaterialsWindowTest, AGroupClickedOnceOpensWithItsTopicsShown)
+{
+    makeDatabase({{QStringLiteral("呼吸疾病"), {{"社区获得性肺炎", "诊断标准……"}, {"支气管哮喘", "分期……"}}},
+                  {QStringLiteral("消化内科"), {{"消化性溃疡", "治疗……"}}}});
+    MaterialsWindow window(nullptr, values);
+    window.show();
+    QTreeWidget *tree = window.tree();
+    QTreeWidgetItem *lungs = group(window, "呼吸疾病");
+    const auto shown = [tree](QTreeWidgetItem *item) {
+        return item->isExpanded() && item->childCount() > 0
+               && tree->visualItemRect(item->child(item->childCount() - 1)).isValid();
+    };
+
+    click(tree, lungs);
+    EXPECT_EQ(children(lungs), (QStringList{QStringLiteral("社区获得性肺炎"), QStringLiteral("支气管哮喘")}));
+    EXPECT_TRUE(shown(lungs));
+
+    // Its arrow closes it; a click on the group itself opens it again, its topics loaded once.
+    clickArrow(tree, lungs);
+    EXPECT_FALSE(lungs->isExpanded());
+    click(tree, lungs);
+    EXPECT_TRUE(shown(lungs));
+    EXPECT_EQ(lungs->childCount(), 2);
+
+    // Another group opens the same way; the first stays open.
+    QTreeWidgetItem *stomach = group(window, "消化内科");
+    click(tree, stomach);
+    EXPECT_TRUE(shown(stomach));
+    EXPECT_TRUE(shown(lungs));
+    click(tree, lungs->child(1));
+    EXPECT_EQ(window.contentBox()->toPlainText(), QStringLiteral("分期……"));
 }
 
 TEST_F(MaterialsWindowTest, EmptyAndMissingTablesGiveNoTopicsAndTryAgain)

@@ -149,7 +149,7 @@ TEST(HepatitisBPanel, TwelveRowsWithTheirLayout)
             EXPECT_EQ(gap, wrapped ? 1 : 2) << n;
         }
     }
-    EXPECT_EQ(lines[rowLines[0]], QStringLiteral(" 1\t+\t-\t+\t-\t+\t俗称乙肝大三阳说明患者是慢性肝炎，有传染性。"));
+    EXPECT_EQ(lines[rowLines[0]], QStringLiteral(" 1\t+\t-\t+\t-\t+\t俗称乙肝大三阳，说明患者为急性或慢性乙肝感染，传染性强。"));
     EXPECT_EQ(lines[rowLines[1]], QStringLiteral(" 2\t+\t-\t-\t-\t+\t急性乙肝感染阶段或者是慢乙肝表面抗原携带者，传染性")
                                       + QString(50, QLatin1Char(' ')) + QStringLiteral("弱些。"));
     EXPECT_EQ(lines[rowLines[11]], QStringLiteral("12\t+\t-\t+\t+\t+\t急性乙肝感染趋向恢复或者为慢性携带者。").prepend(QLatin1Char(' ')));
@@ -240,10 +240,10 @@ TEST(DiseaseComparisonTexts, GynaecologyAndPaediatricsHas20Rows)
     const QStringList lines = Lines(GynaePaediatricDiseasesText());
     ASSERT_EQ(lines.size(), 21);
     EXPECT_TRUE(lines[0].isEmpty());
-    EXPECT_EQ(lines[1], QStringLiteral(" *更年期综合征……绝经前后诸征"));
+    EXPECT_EQ(lines[1], QStringLiteral(" *更年期综合征……绝经前后诸证"));
     EXPECT_EQ(lines[10], QStringLiteral(" *子宫脱垂……阴挺"));
     EXPECT_EQ(lines[11], QStringLiteral(" *营养不良……疳积"));
-    EXPECT_EQ(lines[18], QStringLiteral(" *风疹-……风痧"));
+    EXPECT_EQ(lines[18], QStringLiteral(" *风疹……风痧"));
     EXPECT_EQ(lines[20], QStringLiteral(" *急惊风（惊厥）……惊风、抽风"));
 }
 
@@ -264,13 +264,20 @@ TEST(DiseaseComparisonTexts, RheumaticHas40NumberedRowsEachFollowedByAnEmptyLine
     EXPECT_EQ(lines[2 * 39], QStringLiteral("40 骨质疏松症 ……骨痿、骨痹"));
 }
 
-TEST(DiseaseComparisonTexts, TermsArePrintedCorrectly)
+TEST(ReferenceTexts, TermsArePrintedCorrectly)
 {
-    // Each of these was once printed with a look-alike character that names another disease.
-    const QString text = GynaePaediatricDiseasesText() + RheumaticBoneDiseasesText();
-    for (const char *right : {"风痧", "狐惑", "骨痿", "痿证", "痿痹"})
+    // Each wrong form was once printed here: a look-alike character that names another disease, a
+    // non-standard term, a muscle of another root, or a claim the finding does not support. Each
+    // right form is what the text says instead.
+    const QString text = SolarTermsText() + JoaScoreText() + CervicalTypesText() + HepatitisBPanelText()
+                         + InternalDiseasesText() + SurgicalDiseasesText() + GynaePaediatricDiseasesText()
+                         + RheumaticBoneDiseasesText();
+    for (const char *right : {"风痧", "狐惑", "骨痿", "痿证", "痿痹", "*风疹……风痧", "干燥综合征", "雷诺综合征",
+                              "绝经前后诸证", "血虚、萎黄、虚劳、疳证", "C4-5：肱二头肌反射改变，三角肌、上臂外侧皮肤",
+                              "椎间孔挤压试验（压头试验）", "续此种状态者", "急性或慢性乙肝感染，传染性强"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(right))) << right;
-    for (const char *wrong : {"风沙", "孤惑", "骨瘘", "瘘症", "瘘痹"})
+    for (const char *wrong : {"风沙", "孤惑", "骨瘘", "瘘症", "瘘痹", "风疹-", "综合症", "诸征", "虚痨",
+                              "C4-5：肱二头肌反射改变，三头肌", "压颈试验", "此种态", "可转变为肝癌", "是慢性肝炎"})
         EXPECT_FALSE(text.contains(QString::fromUtf8(wrong))) << wrong;
 }
 

@@ -18,6 +18,8 @@ Prompter::Answer ScriptedPrompter::message(QWidget *, const QString &text, const
     if (messageAnswers.empty()) {
         if (buttons == Buttons::SaveDiscardCancel)
             return Answer::Discard;
+        if (buttons == Buttons::RestoreDiscard)
+            return Answer::Cancel;
         return buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
     }
     const Answer answer = messageAnswers.front();

@@ -12,8 +12,8 @@ namespace corvalen::test {
 /**
  * A Prompter that records every call and answers from a script. Unscripted questions are answered
  * with Ok (messages), Yes (yes/no questions), Discard (保存 / 不保存 / 取消, the answer that goes on
- * as the window did before it asked) and cancel (input boxes, file dialogs), so a test only scripts
- * what it cares about.
+ * as the window did before it asked), Cancel (恢复 / 放弃: undecided, the recovery copy stays) and
+ * cancel (input boxes, file dialogs), so a test only scripts what it cares about.
  */
 class ScriptedPrompter final : public Prompter {
 public:

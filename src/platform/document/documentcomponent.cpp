@@ -1,6 +1,7 @@
 #include "documentcomponent.h"
 
 #include "documentdialogs.h"
+#include "editlimits.h"
 #include "ewddocument.h"
 #include "ewdformat.h"
 #include "fonts.h"
@@ -142,6 +143,10 @@ DocumentComponent::DocumentComponent(Prompter *prompter, QWidget *parent)
     connect(&d->doc, &EwdDocument::modifiedChanged, this, &DocumentComponent::modifiedChanged);
     connect(&d->doc, &EwdDocument::cleared, this, [this] { d->shownName.clear(); });
     connect(d->view, &PageView::zoomChanged, this, &DocumentComponent::zoomChanged);
+    connect(d->view, &PageView::editRefused, this, [this](const QString &message) {
+        if (d->prompter)
+            d->prompter->message(this, message);
+    });
 }
 
 DocumentComponent::~DocumentComponent()
@@ -259,6 +264,11 @@ void DocumentComponent::setDocConverter(const QString &program, int timeoutMs)
     d->docImport.timeoutMs = timeoutMs;
 }
 
+void DocumentComponent::setDocConverterProfile(const QString &folder)
+{
+    d->docImport.profileFolder = folder;
+}
+
 void DocumentComponent::DocSaveFile(const QString &path)
 {
     const SaveResult result = saveEwdFile(path, d->doc);
@@ -295,11 +305,11 @@ void DocumentComponent::DocInsertText(const QString &text)
     if (!d->editable || text.isEmpty())
         return;
     QTextCursor c = d->cursor();
-    c.beginEditBlock();
-    c.insertText(normalizeLineBreaks(text));
-    c.endEditBlock();
+    const QString refusal = insertTextChecked(d->doc, c, text);
     d->view->setTextCursor(c);
     d->view->ensureCursorVisible();
+    if (!refusal.isEmpty() && d->prompter)
+        d->prompter->message(this, refusal);
 }
 
 // editing --------------------------------------------------------------------------------------
@@ -343,6 +353,10 @@ void DocumentComponent::DocFindReplaceDialog()
             d->view->ensureCursorVisible();
         },
         d->editable, this);
+    dialog.setReplaceAllCheck([this, control](const QString &search, const QString &replacement,
+                                              QTextDocument::FindFlags flags) {
+        return replaceAllRefusal(d->doc, control->document(), search, replacement, flags);
+    });
     const QString selected = control->textCursor().selectedText();
     if (!selected.isEmpty() && !selected.contains(QChar::ParagraphSeparator))
         dialog.findEdit()->setText(selected);

@@ -160,6 +160,8 @@ public:
 
     /** Converter program and time limit for .doc files (tests give a stand-in). */
     void setDocConverter(const QString &program, int timeoutMs = 60000);
+    /** Where the converter keeps its profile between imports (the run directory's cache). */
+    void setDocConverterProfile(const QString &folder);
 
     /** How the component's own dialogs are run; the default calls exec(). Returns the dialog result. */
     using DialogRunner = std::function<int(QDialog &)>;

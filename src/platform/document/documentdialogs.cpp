@@ -150,6 +150,12 @@ int FindReplaceDialog::replaceAll()
         return 0;
     const QTextDocument::FindFlags flags = m_case->isChecked() ? QTextDocument::FindCaseSensitively
                                                                : QTextDocument::FindFlags();
+    if (m_check) {
+        if (const QString refusal = m_check(m_find->text(), m_replace->text(), flags); !refusal.isEmpty()) {
+            m_status->setText(refusal);
+            return 0;
+        }
+    }
     int count = 0;
     QTextCursor edit(m_doc);
     edit.beginEditBlock(); // one undo takes every replacement back

@@ -48,6 +48,10 @@ public:
     bool findNext();
     void replaceOne();
     int replaceAll();
+    /** Asked before 全部替换: a message when it would take the record past a limit (it is then not made). */
+    using ReplaceAllCheck = std::function<QString(const QString &search, const QString &replacement,
+                                                  QTextDocument::FindFlags flags)>;
+    void setReplaceAllCheck(ReplaceAllCheck check) { m_check = std::move(check); }
 
 private:
     QTextDocument *m_doc;
@@ -58,6 +62,7 @@ private:
     QLineEdit *m_replace;
     QCheckBox *m_case;
     QLabel *m_status;
+    ReplaceAllCheck m_check;
 };
 
 /**

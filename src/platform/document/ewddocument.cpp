@@ -1,5 +1,7 @@
 #include "ewddocument.h"
 
+#include "ewdformat.h"
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
@@ -715,6 +717,9 @@ void applyAlignment(QTextCursor &cursor, int code)
 int replaceText(EwdDocument &doc, const QString &search, const QString &replacement)
 {
     if (search.isEmpty() || !doc.isEditable())
+        return 0;
+    // A replacement that would take the record past its limits is not made: it stays savable.
+    if (ewdLimitAfterReplace(doc, search, replacement) != EwdLimit::None)
         return 0;
     const QString newText = normalizeLineBreaks(replacement);
     int count = 0;

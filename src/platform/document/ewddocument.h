@@ -243,7 +243,8 @@ int alignmentCode(const QTextBlockFormat &format);
 /**
  * Replaces every occurrence (case-sensitive) of search in body (table cells included), header and
  * footer, keeping the found text's character format; one edit block per text document. Returns the
- * number replaced. An empty search text or a read-only document replaces nothing.
+ * number replaced. An empty search text, a read-only document or a replacement that would take the
+ * record past the limits it is read with (ewdLimitAfterReplace) replaces nothing.
  */
 int replaceText(EwdDocument &doc, const QString &search, const QString &replacement);
 

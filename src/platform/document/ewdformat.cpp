@@ -8,6 +8,9 @@
 #include <quazip/quazipfileinfo.h>
 #include <quazip/quazipnewinfo.h>
 
+#include <QtGui/private/qtextdocument_p.h>
+
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -30,6 +33,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace corvalen::doc {
 
@@ -48,48 +52,96 @@ const QString FooterHtmlEntry = QStringLiteral("footer.html");
 constexpr double MaxLength = 1.0e5;
 
 // Structural limits of the reader, far above any record a ward writes (the shipped templates nest
-// tables two deep; a 300-page record costs about a third of MaxLayoutWork).
+// tables two deep; a record of 5 000 pages of the templates' text costs about half of MaxLayoutWork).
 constexpr int MaxDepth = 10;
 constexpr int MaxTableRows = 5000;
 constexpr int MaxTableColumns = 256;
-constexpr int MaxTableCells = 15000; // as many as MaxLayoutWork allows
-// The JSON and HTML texts of the three parts: parsing takes about 25 bytes of memory a byte.
-constexpr qint64 MaxTextEntrySize = 8LL * 1024 * 1024;
-// Qt's HTML reader keeps about 650 bytes a tag; a tag can be as short as "<p>".
+constexpr int MaxTableCells = 100000; // as many as MaxLayoutWork allows
+// The JSON texts of the three parts. Qt's JSON parser keeps about 25 bytes a value, and a value can
+// be as short as "0,": the values are counted before it runs. A record of 5 000 pages writes about
+// 30 MB and 3 million values in its body.
+constexpr qint64 MaxTextEntrySize = 64LL * 1024 * 1024;
+constexpr qint64 MaxJsonValues = 8000000;
+// The HTML copies, read only when the JSON is missing, and Qt's rich text parsed from HTML: its
+// reader keeps about 650 bytes a tag; a tag can be as short as "<p>".
+constexpr qint64 MaxHtmlEntrySize = 8LL * 1024 * 1024;
 constexpr qsizetype MaxHtmlTags = 200000;
+// Qt's own formats carry a few dozen properties; it keeps them in a list it searches on every
+// insertion, so a format of 200 000 took 14 s to build.
+constexpr qsizetype MaxFormatProperties = 256;
 
 // What the three texts of a file cost Qt's layout, in units of about 0.3 µs: a character 1, a
 // paragraph 16 more and the square of its length over 4096 (a run without a break opportunity is
-// searched again for every line), a table cell 200; and everything inside a table counts twice for
-// each table around it, as Qt lays nested cells out twice over for their column widths. Measured in
-// the page view: 1 000 000 characters in short lines 0.3 s, one unbreakable paragraph of 100 000
-// characters 0.5 s, 100 000 empty paragraphs 0.4 s, a table of 20 000 cells 1.2 s, tables nested 12
-// deep 0.19 s (15 deep, 5 s). Pictures count their height in pixels: pages of pictures lay out as
-// pages of text do, and a few hundred pictures a hundred thousand pixels tall overflow Qt's fixed-point
-// layout and never finish. MaxLayoutWork keeps the worst file within about a second.
-constexpr qint64 MaxLayoutWork = 3000000;
+// searched again for every line), each line it breaks into 4, each property of its formats 1, a
+// table cell 200; and everything inside a table counts twice for each table around it, as Qt lays
+// nested cells out twice over for their column widths. Measured in the page view: 1 000 000
+// characters in short lines 0.3 s, one unbreakable paragraph of 100 000 characters 0.5 s, 100 000
+// empty paragraphs 0.4 s, a table of 20 000 cells 1.2 s, tables nested 12 deep 0.19 s (15 deep, 5 s).
+// Pictures count their height in pixels: pages of pictures lay out as pages of text do, and a few
+// hundred pictures a hundred thousand pixels tall overflow Qt's fixed-point layout and never finish.
+// MaxLayoutWork holds a record of 10 000 pages of the templates' text; the worst file within it
+// lays out in the time such a record takes.
+constexpr qint64 MaxLayoutWork = 30000000;
+constexpr qint64 LineWork = 4;
+
+// The pages the texts lay out as, reckoned from the formats before any layout: every line at the
+// height its font, line-height rule and the widest character of its paragraph give it, wrapped in
+// the room its margins, indents, cell padding and spacing leave, with the margins, padding and
+// borders of paragraphs, frames, tables and cells around. A file of absurd values (margins or line
+// heights of 100 000 points, cells padded by as much, a 1638-point font that sets every character
+// on a line of its own) would lay out as tens of thousands of blank pages, and past about 33
+// million points Qt's fixed-point layout overflows and shows nothing: MaxPages bounds the reckoning.
+constexpr double MaxPages = 15000;
+constexpr double MaxExtent = 12.0e6; // points: well inside Qt's fixed-point range whatever the paper
+constexpr double IndentWidth = 40;   // Qt's indent step, in layout units
 
 class LayoutBudget {
 public:
-    /** pictureHeight: the heights of the paragraph's pictures, in pixels (one a unit: a page is ~1000). */
-    bool addBlock(qint64 length, int tables, qint64 pictureHeight = 0)
+    /** setup: the page set-up the texts are laid out in (the body's width and height). */
+    explicit LayoutBudget(const PageSetup &setup = PageSetup())
     {
-        return add((16 + length + length * length / 4096 + pictureHeight) << tables);
+        const PageGeometry geometry = PageGeometry::fromSetup(setup);
+        m_width = geometry.body.width();
+        m_pageHeight = std::max(36.0, geometry.body.height());
+        m_maxExtent = std::min(MaxExtent, MaxPages * m_pageHeight);
+    }
+    double width() const { return m_width; }
+    double pageHeight() const { return m_pageHeight; }
+
+    bool addWork(qint64 work, int tables)
+    {
+        m_work += work << tables;
+        return m_work <= MaxLayoutWork || fail(EwdLimit::Layout);
     }
     bool addTable(qint64 rows, qint64 columns, int tables)
     {
         m_cells += rows * columns;
-        return m_cells <= MaxTableCells && add((200 * rows * columns) << tables);
+        if (m_cells > MaxTableCells)
+            return fail(EwdLimit::TableCells);
+        return addWork(200 * rows * columns, tables);
     }
+    /** The height a text adds to the pages, in points. */
+    bool addExtent(double points)
+    {
+        m_extent += points;
+        return m_extent <= m_maxExtent || fail(EwdLimit::Pages);
+    }
+    bool fail(EwdLimit limit)
+    {
+        if (m_broken == EwdLimit::None)
+            m_broken = limit;
+        return false;
+    }
+    EwdLimit broken() const { return m_broken; }
 
 private:
-    bool add(qint64 work)
-    {
-        m_work += work;
-        return m_work <= MaxLayoutWork;
-    }
+    double m_width = 0;
+    double m_pageHeight = 0;
+    double m_maxExtent = MaxExtent;
     qint64 m_work = 0;
     qint64 m_cells = 0;
+    double m_extent = 0;
+    EwdLimit m_broken = EwdLimit::None;
 };
 
 // The height a picture takes in the layout, as Qt's image handler sizes it: the format's own height,
@@ -109,6 +161,159 @@ qint64 pictureHeight(const QTextCharFormat &format, const QTextDocument *resourc
         return qint64(std::min(width * size.height() / std::max(1, size.width()), MaxLength));
     return size.height();
 }
+
+// The values of a JSON text, counted from its commas, colons and brackets outside strings: at most
+// one more than those. Counted before Qt's parser builds them.
+qint64 jsonValueCount(QByteArrayView json)
+{
+    qint64 count = 1;
+    bool inString = false;
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        const char ch = json[i];
+        if (inString) {
+            if (ch == '\\')
+                ++i;
+            else if (ch == '"')
+                inString = false;
+        } else if (ch == '"') {
+            inString = true;
+        } else if (ch == ',' || ch == ':' || ch == '[' || ch == '{') {
+            ++count;
+        }
+    }
+    return count;
+}
+
+double defaultSizeOf(const QTextDocument *doc)
+{
+    const QFont font = doc->defaultFont();
+    return font.pointSizeF() > 0 ? font.pointSizeF() : std::max(1, font.pixelSize());
+}
+
+// One paragraph as the budget sees it, gathered from its runs before or after they are in a text.
+class BlockShape {
+public:
+    BlockShape(const QTextBlockFormat &format, double defaultSize) : m_format(format), m_defaultSize(defaultSize)
+    {
+        m_size = defaultSize;
+        m_advance = defaultSize;
+    }
+    /** A run of `length` characters in `format`; pictureHeight in pixels for each of them. */
+    void addRun(const QTextCharFormat &format, qint64 length, qint64 pictureHeight)
+    {
+        m_length += length;
+        m_pictures += pictureHeight * length;
+        m_properties += format.propertyCount();
+        addFont(format);
+    }
+    /** The paragraph's own character format sizes its empty line. */
+    void addFont(const QTextCharFormat &format)
+    {
+        double size = format.hasProperty(QTextFormat::FontPointSize) ? format.fontPointSize() : m_defaultSize;
+        if (format.hasProperty(QTextFormat::FontPixelSize))
+            size = std::max(size, double(format.intProperty(QTextFormat::FontPixelSize))); // a pixel is a point here
+        // Qt scales HTML's font size steps by up to 2.4.
+        static constexpr double steps[] = {1.0, 1.2, 1.5, 2.0, 2.4};
+        size *= steps[std::clamp(format.intProperty(QTextFormat::FontSizeAdjustment), 0, 4)];
+        double advance = size;
+        if (const int stretch = format.intProperty(QTextFormat::FontStretch); stretch > 100)
+            advance *= stretch / 100.0;
+        if (format.hasProperty(QTextFormat::FontLetterSpacing)) {
+            const double spacing = format.doubleProperty(QTextFormat::FontLetterSpacing);
+            if (format.intProperty(QTextFormat::FontLetterSpacingType) == QFont::AbsoluteSpacing)
+                advance += std::max(0.0, spacing);
+            else
+                advance *= std::max(100.0, spacing) / 100.0;
+        }
+        advance += std::max(0.0, format.doubleProperty(QTextFormat::FontWordSpacing));
+        m_size = std::max(m_size, size);
+        m_advance = std::max(m_advance, advance);
+    }
+
+    /** Counts the paragraph: its work, and its height in a column `width` points wide. */
+    bool count(LayoutBudget &budget, int tables, double width, double &extent) const
+    {
+        const qint64 length = m_length + 1; // and its paragraph break
+        const double room = width - std::max(0.0, m_format.leftMargin()) - std::max(0.0, m_format.rightMargin())
+            - IndentWidth * std::max(0, m_format.indent()) - std::abs(m_format.textIndent());
+        // A character wider than the room takes a line of its own; otherwise the widest character
+        // of the paragraph sets how many fit on a line.
+        const qint64 lines = m_length == 0 ? 1
+            : room < m_advance                ? length
+                                               : std::min<qint64>(length, 1 + qint64(double(m_length) * m_advance / room));
+        if (!budget.addWork(16 + length + length * length / 4096 + m_pictures + LineWork * lines + m_properties, tables))
+            return false;
+        const double page = budget.pageHeight();
+        // Qt starts a line or a margin that does not fit on a page on the next one.
+        auto onPages = [page](double height) { return height > page ? height + page : height; };
+        extent += onPages(std::max(0.0, m_format.topMargin())) + onPages(std::max(0.0, m_format.bottomMargin()))
+            + double(lines) * onPages(lineHeight()) + onPages(m_pictures * 0.75); // pictures in CSS pixels
+        return true;
+    }
+
+private:
+    double lineHeight() const
+    {
+        const double natural = 1.5 * m_size;
+        const double value = std::max(0.0, m_format.lineHeight());
+        switch (m_format.lineHeightType()) {
+        case QTextBlockFormat::ProportionalHeight: return natural * value / 100;
+        case QTextBlockFormat::FixedHeight: return value;
+        case QTextBlockFormat::MinimumHeight: return std::max(value, natural);
+        case QTextBlockFormat::LineDistanceHeight: return natural + value;
+        default: return natural;
+        }
+    }
+
+    QTextBlockFormat m_format;
+    double m_defaultSize;
+    double m_size;
+    double m_advance;
+    qint64 m_length = 0;
+    qint64 m_pictures = 0;
+    qint64 m_properties = 0;
+};
+
+// The room and the height a frame's own format takes: margins, padding and border on each side,
+// and a fixed width or height it may ask for.
+struct FrameBox {
+    double inner;  // the width left for its content
+    double around; // the height its format adds above and below its content
+    double minimum; // a fixed height it asks for
+};
+FrameBox frameBox(const QTextFrameFormat &format, double width)
+{
+    const double border = std::max(0.0, format.border()), padding = std::max(0.0, format.padding());
+    double outer = width;
+    if (format.width().type() == QTextLength::FixedLength)
+        outer = std::min(outer, std::max(0.0, format.width().rawValue()));
+    const double inner = outer - std::max(0.0, format.leftMargin()) - std::max(0.0, format.rightMargin()) - 2 * (border + padding);
+    const double around = std::max(0.0, format.topMargin()) + std::max(0.0, format.bottomMargin()) + 2 * (border + padding);
+    const double minimum = format.height().type() == QTextLength::FixedLength ? std::max(0.0, format.height().rawValue()) : 0.0;
+    return {inner, around, minimum};
+}
+
+// A table's column width and the height each row adds beside its cells' content.
+struct TableBox {
+    FrameBox frame;
+    double column;
+    double row;
+};
+TableBox tableBox(const QTextTableFormat &format, int columns, double width)
+{
+    const FrameBox frame = frameBox(format, width);
+    const double spacing = std::max(0.0, format.cellSpacing()), padding = std::max(0.0, format.cellPadding());
+    const double column = (frame.inner - spacing * (columns + 1)) / std::max(1, columns) - 2 * padding;
+    return {frame, column, spacing + 2 * padding + 2 * std::max(0.0, format.border())};
+}
+
+// A cell's own padding: its room and the height it adds.
+void cellPadding(const QTextTableCellFormat &format, double &column, double &height)
+{
+    column -= std::max(0.0, format.leftPadding()) + std::max(0.0, format.rightPadding());
+    height += std::max(0.0, format.topPadding()) + std::max(0.0, format.bottomPadding());
+}
+
 constexpr int MaxStrokePoints = 100000;
 constexpr int MaxStrokes = 100000;
 
@@ -397,7 +602,8 @@ QJsonObject encodeFormat(const QTextFormat &format)
     return QJsonObject{{QStringLiteral("t"), format.type()}, {QStringLiteral("p"), properties}};
 }
 
-QTextFormat decodeFormat(const QJsonObject &object)
+// nullopt for a format of more properties than Qt's own formats carry.
+std::optional<QTextFormat> decodeFormat(const QJsonObject &object)
 {
     int type = object.value(QStringLiteral("t")).toInt(QTextFormat::InvalidFormat);
     if (type != QTextFormat::BlockFormat && type != QTextFormat::CharFormat && type != QTextFormat::ListFormat
@@ -405,6 +611,8 @@ QTextFormat decodeFormat(const QJsonObject &object)
         type = QTextFormat::InvalidFormat;
     QTextFormat format(type);
     const QJsonObject properties = object.value(QStringLiteral("p")).toObject();
+    if (properties.size() > MaxFormatProperties)
+        return std::nullopt;
     for (auto it = properties.constBegin(); it != properties.constEnd(); ++it) {
         bool isNumber = false;
         const int key = it.key().toInt(&isNumber);
@@ -640,8 +848,16 @@ public:
 
     bool read(const QJsonObject &object)
     {
-        for (const QJsonValue &value : object.value(QStringLiteral("formats")).toArray())
-            m_formats.append(decodeFormat(value.toObject()));
+        qint64 properties = 0;
+        for (const QJsonValue &value : object.value(QStringLiteral("formats")).toArray()) {
+            const std::optional<QTextFormat> format = decodeFormat(value.toObject());
+            if (!format)
+                return false;
+            properties += format->propertyCount();
+            m_formats.append(*format);
+        }
+        if (!m_budget.addWork(properties, 0))
+            return false;
         for (const QJsonValue &value : object.value(QStringLiteral("lists")).toArray()) {
             const QTextFormat format = formatAt(value);
             if (!format.isListFormat())
@@ -663,10 +879,14 @@ public:
             f.setItalic(font.value(QStringLiteral("italic")).toBool());
             m_doc->setDefaultFont(f);
         }
+        m_defaultSize = defaultSizeOf(m_doc);
         // A text laid out in pages (on the page renderer's device) takes the renderer's margin, none:
         // the file's (4 in a file written without the page layout, as the format templates are)
         // would lay the whole text out twice, now and again when the renderer restores its own.
-        const bool paged = dynamic_cast<const PointsDevice *>(m_doc->documentLayout()->paintDevice());
+        // A text read apart from the page view (a scratch read) has no layout, and must not be given
+        // one: Qt's plain layout, without a page width, would lay the text out at every edit.
+        QAbstractTextDocumentLayout *layout = QTextDocumentPrivate::get(m_doc)->layout();
+        const bool paged = layout && dynamic_cast<const PointsDevice *>(layout->paintDevice());
         m_doc->setDocumentMargin(paged ? 0.0 : std::clamp(finite(object.value(QStringLiteral("margin")).toDouble(4)), 0.0, 1000.0));
 
         const QTextFormat root = formatAt(object.value(QStringLiteral("root")));
@@ -679,7 +899,10 @@ public:
         // One edit block for the whole text: a document shown in the page view is laid out once,
         // at the end, instead of after every inserted piece.
         cursor.beginEditBlock();
-        const bool itemsRead = readItems(cursor, object.value(QStringLiteral("items")).toArray(), 0, 0);
+        double extent = 0;
+        const bool itemsRead = readItems(cursor, object.value(QStringLiteral("items")).toArray(), 0, 0,
+                                         m_budget.width(), extent)
+            && m_budget.addExtent(extent);
         if (!itemsRead) {
             // What was built up to the fault is never laid out: a table may be half made.
             cursor.select(QTextCursor::Document);
@@ -703,9 +926,12 @@ private:
     // A frame's content starts and ends with a block and never has two frames side by side: Qt
     // keeps a block on either side of each frame.
     // depth counts the frames around the items, tables the tables among them.
-    bool readItems(QTextCursor &cursor, const QJsonArray &items, int depth, int tables, bool inCell = false)
+    bool readItems(QTextCursor &cursor, const QJsonArray &items, int depth, int tables, double width, double &extent,
+                   bool inCell = false)
     {
-        if (depth > MaxDepth || items.isEmpty())
+        if (depth > MaxDepth)
+            return m_budget.fail(EwdLimit::Nesting);
+        if (items.isEmpty())
             return false;
         bool previousIsFrame = true; // the first block is the one the frame already has
         for (qsizetype i = 0; i < items.size(); ++i) {
@@ -714,24 +940,30 @@ private:
             if (!isFrame) {
                 // The char format of a cell's first block is the cell's own (one character holds
                 // both); the cell's entry has set it, spans included, and must not be overridden.
-                if (!readBlock(cursor, item, !previousIsFrame, inCell && i == 0, tables))
+                if (!readBlock(cursor, item, !previousIsFrame, inCell && i == 0, tables, width, extent))
                     return false;
                 previousIsFrame = false;
+                // The pages are counted as the text goes, so a text of absurd heights stops early.
+                if (depth == 0 && !m_budget.addExtent(std::exchange(extent, 0.0)))
+                    return false;
                 continue;
             }
             if (previousIsFrame || i == items.size() - 1)
                 return false;
-            QTextFrame *frame = item.contains(QStringLiteral("table")) ? readTable(cursor, item, depth, tables)
-                                                                     : readFrame(cursor, item, depth, tables);
+            QTextFrame *frame = item.contains(QStringLiteral("table")) ? readTable(cursor, item, depth, tables, width, extent)
+                                                                     : readFrame(cursor, item, depth, tables, width, extent);
             if (!frame)
                 return false;
             cursor.setPosition(frame->lastPosition() + 1);
             previousIsFrame = true;
+            if (depth == 0 && !m_budget.addExtent(std::exchange(extent, 0.0)))
+                return false;
         }
         return true;
     }
 
-    bool readBlock(QTextCursor &cursor, const QJsonObject &item, bool newBlock, bool keepCharFormat, int tables)
+    bool readBlock(QTextCursor &cursor, const QJsonObject &item, bool newBlock, bool keepCharFormat, int tables,
+                   double width, double &extent)
     {
         const QTextFormat blockFormat = formatAt(item.value(QStringLiteral("b")));
         const QTextFormat charFormat = formatAt(item.value(QStringLiteral("c")));
@@ -743,8 +975,8 @@ private:
             return false;
         // Everything is checked, and the paragraph's cost counted, before any of it is inserted.
         QList<QPair<QString, QTextCharFormat>> pieces;
-        qint64 length = 0;
-        qint64 pictures = 0;
+        BlockShape shape(blockFormat.toBlockFormat(), m_defaultSize);
+        shape.addFont(*cf);
         for (qsizetype i = 0; i < runs.size(); i += 2) {
             const QString text = runs.at(i).toString();
             const QTextFormat format = formatAt(runs.at(i + 1));
@@ -757,11 +989,10 @@ private:
                     || ch == QChar(0xfdd0) || ch == QChar(0xfdd1))
                     return false; // would make blocks the structure does not list
             }
-            length += text.size();
-            pictures += pictureHeight(*pieceFormat, m_doc) * text.size();
+            shape.addRun(*pieceFormat, text.size(), pictureHeight(*pieceFormat, m_doc));
             pieces.append({text, *pieceFormat});
         }
-        if (!m_budget.addBlock(length + 1, tables, pictures))
+        if (!shape.count(m_budget, tables, width, extent))
             return false;
         QTextBlockFormat bf = blockFormat.toBlockFormat();
         if (newBlock) {
@@ -798,31 +1029,45 @@ private:
         return format;
     }
 
-    QTextFrame *readFrame(QTextCursor &cursor, const QJsonObject &item, int depth, int tables)
+    QTextFrame *readFrame(QTextCursor &cursor, const QJsonObject &item, int depth, int tables, double width,
+                          double &extent)
     {
         const QTextFormat format = formatAt(item.value(QStringLiteral("frame")));
         if (!format.isFrameFormat())
             return nullptr;
-        if (depth >= MaxDepth)
+        if (depth >= MaxDepth) {
+            m_budget.fail(EwdLimit::Nesting);
             return nullptr;
+        }
         QTextFrameFormat frameFormat = format.toFrameFormat();
         frameFormat.clearProperty(QTextFormat::ObjectType);
         QTextFrame *frame = cursor.insertFrame(frameFormat);
         if (!frame)
             return nullptr;
         QTextCursor inner = frame->firstCursorPosition();
-        if (!readItems(inner, item.value(QStringLiteral("items")).toArray(), depth + 1, tables))
+        const FrameBox box = frameBox(frameFormat, width);
+        double content = 0;
+        if (!readItems(inner, item.value(QStringLiteral("items")).toArray(), depth + 1, tables, box.inner, content))
             return nullptr;
+        extent += std::max(content, box.minimum) + box.around;
         return frame;
     }
 
-    QTextTable *readTable(QTextCursor &cursor, const QJsonObject &item, int depth, int tables)
+    QTextTable *readTable(QTextCursor &cursor, const QJsonObject &item, int depth, int tables, double width,
+                          double &extent)
     {
         const QTextFormat format = formatAt(item.value(QStringLiteral("table")));
         const int rows = item.value(QStringLiteral("rows")).toInt(0);
         const int columns = item.value(QStringLiteral("cols")).toInt(0);
-        if (depth >= MaxDepth || !format.isTableFormat() || rows < 1 || columns < 1 || rows > MaxTableRows
-            || columns > MaxTableColumns || !m_budget.addTable(rows, columns, tables))
+        if (depth >= MaxDepth) {
+            m_budget.fail(EwdLimit::Nesting);
+            return nullptr;
+        }
+        if (rows > MaxTableRows || columns > MaxTableColumns) {
+            m_budget.fail(EwdLimit::TableSize);
+            return nullptr;
+        }
+        if (!format.isTableFormat() || rows < 1 || columns < 1 || !m_budget.addTable(rows, columns, tables))
             return nullptr;
         QTextTableFormat tableFormat = format.toTableFormat();
         // Qt's paginated layout repeats the header rows on every page, reading cells that must exist.
@@ -861,6 +1106,9 @@ private:
                 table->mergeCells(row, column, rowSpan, columnSpan);
             origins.append({row, column, c});
         }
+        const TableBox box = tableBox(tableFormat, columns, width);
+        // A row is as tall as its tallest cell; a cell spanning rows counts in its first.
+        QList<double> rowHeights(rows, 0.0);
         for (const Cell &origin : std::as_const(origins)) {
             QTextTableCell cell = table->cellAt(origin.row, origin.column);
             if (!cell.isValid() || cell.row() != origin.row || cell.column() != origin.column)
@@ -868,10 +1116,19 @@ private:
             const QTextFormat cellFormat = formatAt(origin.object.value(QStringLiteral("f")));
             if (cellFormat.isCharFormat())
                 cell.setFormat(cellFormat.toCharFormat());
+            double room = box.column * cell.columnSpan();
+            double height = 0;
+            cellPadding(cell.format().toTableCellFormat(), room, height);
             QTextCursor inner = cell.firstCursorPosition();
-            if (!readItems(inner, origin.object.value(QStringLiteral("items")).toArray(), depth + 1, tables + 1, true))
+            if (!readItems(inner, origin.object.value(QStringLiteral("items")).toArray(), depth + 1, tables + 1, room,
+                           height, true))
                 return nullptr;
+            rowHeights[origin.row] = std::max(rowHeights[origin.row], height);
         }
+        double height = rows * box.row;
+        for (double h : std::as_const(rowHeights))
+            height += h;
+        extent += std::max(height, box.frame.minimum) + box.frame.around;
         return table;
     }
 
@@ -880,6 +1137,7 @@ private:
     QList<QTextListFormat> m_listFormats;
     QList<QTextList *> m_lists;
     LayoutBudget &m_budget;
+    double m_defaultSize = 10.5;
 };
 
 // ---- document.json
@@ -1048,7 +1306,11 @@ public:
         if (!m_zip.open(QuaZip::mdUnzip))
             return false;
         const int count = m_zip.getEntriesCount();
-        return count > 0 && count <= EwdMaxEntries;
+        if (count <= 0 || count > EwdMaxEntries)
+            return false;
+        // Two entries of one name would show one text here and another in other ZIP readers.
+        const QStringList names = m_zip.getFileNameList();
+        return QSet<QString>(names.begin(), names.end()).size() == names.size();
     }
 
     bool has(const QString &name) { return m_zip.setCurrentFile(name, QuaZip::csSensitive); }
@@ -1093,6 +1355,9 @@ public:
         return bytes;
     }
 
+    /** A JSON entry's object; its values are counted before they are parsed. */
+    std::optional<QJsonObject> readObject(const QString &name);
+
     bool tooLarge() const { return m_tooLarge; }
     QStringList names() const { return m_zip.getFileNameList(); }
 
@@ -1122,41 +1387,116 @@ std::optional<QJsonObject> parseObject(const std::optional<QByteArray> &bytes)
     return json.object();
 }
 
+std::optional<QJsonObject> ArchiveReader::readObject(const QString &name)
+{
+    const std::optional<QByteArray> bytes = read(name, MaxTextEntrySize);
+    if (bytes && jsonValueCount(*bytes) > MaxJsonValues) {
+        m_tooLarge = true;
+        return std::nullopt;
+    }
+    return parseObject(bytes);
+}
+
 LoadResult fail(EwdDocument &doc, const QString &text)
 {
     doc.clear();
     return {false, text};
 }
 
-// Depth, table sizes, layout cost and picture names as the reader counts and checks them.
-bool framesWithinLimits(QTextFrame *frame, int depth, int tables, LayoutBudget &budget, bool archivePictures,
-                        const QTextDocument *resources)
+// Depth, table sizes, layout cost, pages and picture names as the reader counts and checks them,
+// walked over a text that is already built.
+struct TextWalk {
+    LayoutBudget &budget;
+    bool archivePictures; // every picture must be one of the archive's own (text read from a file)
+    const QTextDocument *resources; // the document whose pictures the text shows
+    double defaultSize;
+    const QHash<int, qint64> *grown = nullptr; // by block number: characters an edit would add
+};
+
+bool blockWithinLimits(const QTextBlock &block, int tables, double width, double &extent, const TextWalk &walk)
+{
+    BlockShape shape(block.blockFormat(), walk.defaultSize);
+    shape.addFont(block.charFormat());
+    for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+        const QTextCharFormat format = fragment.fragment().charFormat();
+        if (walk.archivePictures && format.hasProperty(QTextFormat::ImageName)
+            && !isArchivePictureName(format.stringProperty(QTextFormat::ImageName)))
+            return false;
+        shape.addRun(format, fragment.fragment().length(), pictureHeight(format, walk.resources));
+    }
+    if (walk.grown) {
+        if (const qint64 more = walk.grown->value(block.blockNumber()); more > 0)
+            shape.addRun(block.charFormat(), more, 0);
+    }
+    return shape.count(walk.budget, tables, width, extent);
+}
+
+bool frameWithinLimits(QTextFrame *frame, int depth, int tables, double width, double &extent, const TextWalk &walk);
+
+bool itemsWithinLimits(QTextFrame::iterator it, int depth, int tables, double width, double &extent, const TextWalk &walk)
 {
     if (depth > MaxDepth)
-        return false;
-    for (auto it = frame->begin(); !it.atEnd(); ++it) {
+        return walk.budget.fail(EwdLimit::Nesting);
+    for (; !it.atEnd(); ++it) {
         if (QTextFrame *child = it.currentFrame()) {
-            auto *table = qobject_cast<QTextTable *>(child);
-            if (table && (table->rows() > MaxTableRows || table->columns() > MaxTableColumns
-                          || !budget.addTable(table->rows(), table->columns(), tables)))
+            if (!frameWithinLimits(child, depth + 1, tables, width, extent, walk))
                 return false;
-            if (!framesWithinLimits(child, depth + 1, table ? tables + 1 : tables, budget, archivePictures, resources))
-                return false;
-            continue;
+        } else if (!blockWithinLimits(it.currentBlock(), tables, width, extent, walk)) {
+            return false;
         }
-        const QTextBlock block = it.currentBlock();
-        qint64 pictures = 0;
-        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
-            const QTextCharFormat format = fragment.fragment().charFormat();
-            if (archivePictures && format.hasProperty(QTextFormat::ImageName)
-                && !isArchivePictureName(format.stringProperty(QTextFormat::ImageName)))
-                return false;
-            pictures += pictureHeight(format, resources) * fragment.fragment().length();
-        }
-        if (!budget.addBlock(block.length(), tables, pictures))
+        // The pages are counted as the text goes, so a text of absurd heights stops early.
+        if (depth == 0 && !walk.budget.addExtent(std::exchange(extent, 0.0)))
             return false;
     }
     return true;
+}
+
+bool frameWithinLimits(QTextFrame *frame, int depth, int tables, double width, double &extent, const TextWalk &walk)
+{
+    if (depth > MaxDepth)
+        return walk.budget.fail(EwdLimit::Nesting);
+    auto *table = qobject_cast<QTextTable *>(frame);
+    if (!table) {
+        const FrameBox box = frameBox(frame->frameFormat(), width);
+        double content = 0;
+        if (!itemsWithinLimits(frame->begin(), depth, tables, box.inner, content, walk))
+            return false;
+        extent += std::max(content, box.minimum) + box.around;
+        return true;
+    }
+    const int rows = table->rows(), columns = table->columns();
+    if (rows > MaxTableRows || columns > MaxTableColumns)
+        return walk.budget.fail(EwdLimit::TableSize);
+    if (!walk.budget.addTable(rows, columns, tables))
+        return false;
+    const TableBox box = tableBox(table->format(), columns, width);
+    // A row is as tall as its tallest cell; a cell spanning rows counts in its first.
+    QList<double> rowHeights(rows, 0.0);
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const QTextTableCell cell = table->cellAt(row, column);
+            if (!cell.isValid() || cell.row() != row || cell.column() != column)
+                continue;
+            double room = box.column * cell.columnSpan();
+            double height = 0;
+            cellPadding(cell.format().toTableCellFormat(), room, height);
+            if (!itemsWithinLimits(cell.begin(), depth, tables + 1, room, height, walk))
+                return false;
+            rowHeights[row] = std::max(rowHeights[row], height);
+        }
+    }
+    double height = rows * box.row;
+    for (double h : std::as_const(rowHeights))
+        height += h;
+    extent += std::max(height, box.frame.minimum) + box.frame.around;
+    return true;
+}
+
+bool textWithinLimits(const QTextDocument *doc, const TextWalk &walk)
+{
+    double extent = 0;
+    return itemsWithinLimits(doc->rootFrame()->begin(), 0, 0, walk.budget.width(), extent, walk)
+        && walk.budget.addExtent(extent);
 }
 
 // archivePictures: every picture must name one of the archive's own (text read from a file); the
@@ -1165,7 +1505,7 @@ bool framesWithinLimits(QTextFrame *frame, int depth, int tables, LayoutBudget &
 bool textWithinLimits(const QTextDocument *doc, LayoutBudget &budget, bool archivePictures = false,
                       const QTextDocument *resources = nullptr)
 {
-    return framesWithinLimits(doc->rootFrame(), 0, 0, budget, archivePictures, resources ? resources : doc);
+    return textWithinLimits(doc, TextWalk{budget, archivePictures, resources ? resources : doc, defaultSizeOf(doc)});
 }
 
 // The tables Qt's HTML reader would build, told from the tags alone: it makes every cell of a table's
@@ -1348,13 +1688,18 @@ bool htmlNestingWithinLimits(QStringView html)
     return true;
 }
 
+bool htmlWithinLimits(const QString &html)
+{
+    return html.count(QLatin1Char('<')) <= MaxHtmlTags && htmlStyleSheetsWithinLimits(html)
+        && htmlNestingWithinLimits(html) && htmlTablesWithinLimits(html);
+}
+
 // Text read from HTML: parsed apart from the shown document, where no layout runs, checked, and
 // only then built into the document through its structure, so a file that breaks a limit is never
 // laid out. The tags are counted first, as the parser's memory grows with them.
 bool readHtmlText(QTextDocument *target, const QString &html, LayoutBudget &budget)
 {
-    if (html.count(QLatin1Char('<')) > MaxHtmlTags || !htmlStyleSheetsWithinLimits(html) || !htmlNestingWithinLimits(html)
-        || !htmlTablesWithinLimits(html))
+    if (!htmlWithinLimits(html))
         return false;
     ArchiveTextDocument scratch;
     scratch.setDefaultFont(target->defaultFont());
@@ -1368,7 +1713,121 @@ bool readHtmlText(QTextDocument *target, const QString &html, LayoutBudget &budg
     return error.error == QJsonParseError::NoError && StructureReader(target, counted).read(json.object());
 }
 
+// The three texts of a document against one budget; grown: characters an edit would add, by text
+// and block number.
+EwdLimit documentLimit(const EwdDocument &doc, LayoutBudget &budget,
+                       const QHash<const QTextDocument *, QHash<int, qint64>> *grown = nullptr)
+{
+    for (const QTextDocument *text : {doc.body(), doc.header(), doc.footer()}) {
+        const QHash<int, qint64> *added = nullptr;
+        if (grown) {
+            if (const auto it = grown->constFind(text); it != grown->cend())
+                added = &it.value();
+        }
+        if (!textWithinLimits(text, TextWalk{budget, false, text, defaultSizeOf(text), added}))
+            return budget.broken() == EwdLimit::None ? EwdLimit::Layout : budget.broken();
+    }
+    return EwdLimit::None;
+}
+
 } // namespace
+
+QString ewdLimitText(EwdLimit limit)
+{
+    switch (limit) {
+    case EwdLimit::None: return {};
+    case EwdLimit::Nesting: return QStringLiteral("表格嵌套%1层的上限").arg(MaxDepth);
+    case EwdLimit::TableSize: return QStringLiteral("一个表格%1行、%2列的上限").arg(MaxTableRows).arg(MaxTableColumns);
+    case EwdLimit::TableCells: return QStringLiteral("全部表格共%1个单元格的上限").arg(MaxTableCells);
+    case EwdLimit::Pages: return QStringLiteral("%1页的页数上限").arg(int(MaxPages));
+    case EwdLimit::Layout:
+    case EwdLimit::Size: break;
+    }
+    return QStringLiteral("一份病历可容纳的内容（文字、段落、图片和表格）");
+}
+
+QString ewdOpenRefusedText(EwdLimit limit)
+{
+    return QStringLiteral("文件超出了") + ewdLimitText(limit) + QStringLiteral("，无法打开。");
+}
+
+QString ewdSaveRefusedText(EwdLimit limit)
+{
+    QString advice;
+    switch (limit) {
+    case EwdLimit::Nesting: advice = QStringLiteral("请减少表格的嵌套层数后再保存。"); break;
+    case EwdLimit::TableSize: advice = QStringLiteral("请把表格拆成几个较小的表格后再保存。"); break;
+    case EwdLimit::TableCells: advice = QStringLiteral("请删去部分表格后再保存。"); break;
+    case EwdLimit::Pages: advice = QStringLiteral("请检查段落的行距、间距、缩进和字号，或删去部分内容后再保存。"); break;
+    default: advice = QStringLiteral("请删去部分内容，或把后面的内容另建一份病历后再保存。"); break;
+    }
+    return QStringLiteral("文件保存失败，原文件没有改动：病历超出了") + ewdLimitText(limit) + QStringLiteral("。") + advice;
+}
+
+EwdLimit ewdLimitBroken(const EwdDocument &doc)
+{
+    LayoutBudget budget(doc.pageSetup());
+    return documentLimit(doc, budget);
+}
+
+EwdLimit ewdLimitAfterInsert(const EwdDocument &doc, const QTextCursor &at, const QTextDocument &insert)
+{
+    LayoutBudget budget(doc.pageSetup());
+    if (const EwdLimit broken = documentLimit(doc, budget); broken != EwdLimit::None)
+        return broken;
+    // The frames and tables around the cursor, outermost first: the inserted text is nested in
+    // them, and its column is theirs.
+    QList<QTextFrame *> around;
+    for (QTextFrame *frame = at.currentFrame(); frame && frame->parentFrame(); frame = frame->parentFrame())
+        around.prepend(frame);
+    int tables = 0;
+    double width = budget.width();
+    for (QTextFrame *frame : std::as_const(around)) {
+        if (auto *table = qobject_cast<QTextTable *>(frame)) {
+            const QTextTableCell cell = table->cellAt(at);
+            width = tableBox(table->format(), table->columns(), width).column * std::max(1, cell.columnSpan());
+            ++tables;
+        } else {
+            width = frameBox(frame->frameFormat(), width).inner;
+        }
+    }
+    const TextWalk walk{budget, false, &insert, defaultSizeOf(at.document())};
+    double extent = 0;
+    if (!itemsWithinLimits(insert.rootFrame()->begin(), int(around.size()), tables, width, extent, walk)
+        || !budget.addExtent(extent))
+        return budget.broken() == EwdLimit::None ? EwdLimit::Layout : budget.broken();
+    // Its first paragraph joins the cursor's: the longer paragraph costs more than the two apart.
+    const qint64 joined = at.block().length() + insert.firstBlock().length();
+    if (!budget.addWork(joined * joined / 4096, tables))
+        return budget.broken();
+    return EwdLimit::None;
+}
+
+EwdLimit ewdLimitAfterReplace(const EwdDocument &doc, const QString &search, const QString &replacement,
+                              QTextDocument::FindFlags flags, const QTextDocument *only)
+{
+    const qint64 more = normalizeLineBreaks(replacement).size() - search.size();
+    if (search.isEmpty() || more <= 0)
+        return EwdLimit::None; // a text that grows no paragraph keeps what the record was
+    // Each replacement lengthens its paragraph (a line break in the replacement is counted as
+    // text of the paragraph, which costs more than the paragraphs it makes).
+    QHash<const QTextDocument *, QHash<int, qint64>> grown;
+    {
+        for (const QTextDocument *text : {doc.body(), doc.header(), doc.footer()}) {
+            if (only && text != only)
+                continue;
+            for (QTextCursor found = text->find(search, 0, flags); !found.isNull(); found = text->find(search, found, flags))
+                grown[text][found.block().blockNumber()] += more;
+        }
+    }
+    LayoutBudget budget(doc.pageSetup());
+    return documentLimit(doc, budget, &grown);
+}
+
+bool htmlWithinEwdLimits(const QString &html)
+{
+    return htmlWithinLimits(html);
+}
 
 bool withinEwdLimits(const QTextDocument *doc)
 {
@@ -1378,9 +1837,7 @@ bool withinEwdLimits(const QTextDocument *doc)
 
 bool withinEwdLimits(const EwdDocument &doc)
 {
-    LayoutBudget budget;
-    return textWithinLimits(doc.body(), budget) && textWithinLimits(doc.header(), budget)
-        && textWithinLimits(doc.footer(), budget);
+    return ewdLimitBroken(doc) == EwdLimit::None;
 }
 
 bool readHtmlText(QTextDocument *target, const QString &html)
@@ -1392,11 +1849,15 @@ bool readHtmlText(QTextDocument *target, const QString &html)
 bool plainTextWithinEwdLimits(QStringView text)
 {
     LayoutBudget budget;
+    double extent = 0;
+    const QTextBlockFormat plain;
     for (const QStringView line : text.tokenize(QLatin1Char('\n'))) {
-        if (!budget.addBlock(line.size() + 1, 0))
+        BlockShape shape(plain, 10.5);
+        shape.addRun(QTextCharFormat(), line.size(), 0);
+        if (!shape.count(budget, 0, budget.width(), extent))
             return false;
     }
-    return true;
+    return budget.addExtent(extent);
 }
 
 EwdEntries ewdArchiveEntries(const QByteArray &data)
@@ -1425,10 +1886,14 @@ QByteArray makeEwdArchive(const EwdEntries &entries)
     return out;
 }
 
-QByteArray ewdData(const EwdDocument &doc)
+namespace {
+
+// The archive's bytes, or empty with the limit that refused them (None: it could not be made).
+QByteArray writeData(const EwdDocument &doc, EwdLimit &limit)
 {
     // Never write what the reader would refuse: the file could not be opened again.
-    if (!withinEwdLimits(doc))
+    limit = ewdLimitBroken(doc);
+    if (limit != EwdLimit::None)
         return {};
     QList<Entry> entries;
     entries.append({MimeEntry, QByteArray(EwdMimeType), true});
@@ -1437,6 +1902,12 @@ QByteArray ewdData(const EwdDocument &doc)
         {doc.body(), BodyEntry}, {doc.header(), HeaderEntry}, {doc.footer(), FooterEntry}};
     for (const auto &part : parts)
         entries.append({part.second, StructureWriter(part.first).write()});
+    for (const Entry &entry : std::as_const(entries)) {
+        if (entry.data.size() > MaxTextEntrySize || jsonValueCount(entry.data) > MaxJsonValues) {
+            limit = EwdLimit::Size;
+            return {};
+        }
+    }
     entries.append({BodyHtmlEntry, doc.body()->toHtml().toUtf8()});
     entries.append({HeaderHtmlEntry, doc.header()->toHtml().toUtf8()});
     entries.append({FooterHtmlEntry, doc.footer()->toHtml().toUtf8()});
@@ -1449,13 +1920,25 @@ QByteArray ewdData(const EwdDocument &doc)
     return out;
 }
 
+} // namespace
+
+QByteArray ewdData(const EwdDocument &doc)
+{
+    EwdLimit limit = EwdLimit::None;
+    return writeData(doc, limit);
+}
+
 SaveResult saveEwdFile(const QString &path, EwdDocument &doc)
 {
-    const QByteArray data = ewdData(doc);
+    EwdLimit limit = EwdLimit::None;
+    const QByteArray data = writeData(doc, limit);
     if (data.isEmpty())
-        return {false, ewdtext::saveFailed};
+        return {false, limit == EwdLimit::None ? ewdtext::saveFailed : ewdSaveRefusedText(limit)};
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
+    // Records name patients and diagnoses: the ward's account only, also for a file that was
+    // readable by others before this save.
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || file.write(data) != data.size())
         return {false, ewdtext::saveFailed};
     // A full disk can cut the write short while write() and commit() still report success: check
     // what reached the temporary file before it replaces the old one.
@@ -1502,7 +1985,7 @@ LoadResult loadEwdData(const QByteArray &data, EwdDocument &doc)
         return fail(doc, archive.tooLarge() ? ewdtext::tooLarge : ewdtext::damaged);
     if (mime->trimmed() != QByteArray(EwdMimeType))
         return fail(doc, ewdtext::foreign);
-    const std::optional<QJsonObject> description = parseObject(archive.read(DocumentEntry, MaxTextEntrySize));
+    const std::optional<QJsonObject> description = archive.readObject(DocumentEntry);
     if (!description)
         return fail(doc, archive.tooLarge() ? ewdtext::tooLarge : ewdtext::damaged);
     const int version = description->value(QStringLiteral("version")).toInt(0);
@@ -1540,8 +2023,13 @@ LoadResult loadEwdData(const QByteArray &data, EwdDocument &doc)
             return finish(archive.tooLarge() ? ewdtext::tooLarge : ewdtext::damaged);
     }
 
-    // One budget for the three texts: they are laid out together.
-    LayoutBudget budget;
+    // One budget for the three texts: they are laid out together, in the file's page set-up.
+    LayoutBudget budget(*pageSetup);
+    auto refused = [&archive, &budget] {
+        if (budget.broken() != EwdLimit::None)
+            return ewdOpenRefusedText(budget.broken());
+        return archive.tooLarge() ? ewdtext::tooLarge : ewdtext::damaged;
+    };
 
     const QPair<QTextDocument *, QPair<QString, QString>> parts[] = {
         {doc.body(), {BodyEntry, BodyHtmlEntry}},
@@ -1549,16 +2037,16 @@ LoadResult loadEwdData(const QByteArray &data, EwdDocument &doc)
         {doc.footer(), {FooterEntry, FooterHtmlEntry}}};
     for (const auto &part : parts) {
         if (archive.has(part.second.first)) {
-            const std::optional<QJsonObject> structure = parseObject(archive.read(part.second.first, MaxTextEntrySize));
+            const std::optional<QJsonObject> structure = archive.readObject(part.second.first);
             if (!structure || !StructureReader(part.first, budget).read(*structure))
-                return finish(archive.tooLarge() ? ewdtext::tooLarge : ewdtext::damaged);
+                return finish(refused());
         } else if (archive.has(part.second.second)) {
             // A file put together by hand or by another program may carry only the HTML.
-            const std::optional<QByteArray> html = archive.read(part.second.second, MaxTextEntrySize);
+            const std::optional<QByteArray> html = archive.read(part.second.second, MaxHtmlEntrySize);
             if (!html)
                 return finish(archive.tooLarge() ? ewdtext::tooLarge : ewdtext::damaged);
             if (!readHtmlText(part.first, QString::fromUtf8(*html), budget))
-                return finish(ewdtext::damaged);
+                return finish(refused());
         } else if (part.first == doc.body()) {
             return finish(ewdtext::damaged);
         }

@@ -6,7 +6,9 @@
 #include <QString>
 #include <QStringView>
 
-class QTextDocument;
+#include <QTextDocument>
+
+class QTextCursor;
 
 namespace corvalen::doc {
 
@@ -38,6 +40,8 @@ inline const QString missing = QStringLiteral("文件不存在，无法打开。
 inline const QString tooLarge = QStringLiteral("文件过大，无法打开。");
 inline const QString tooNew = QStringLiteral("文件由较新的版本保存，无法打开。");
 inline const QString saveFailed = QStringLiteral("文件保存失败，原文件没有改动。");
+inline const QString pasteTrimmed = QStringLiteral("粘贴的网页格式过于复杂，已只粘贴其中的文字。");
+inline const QString pasteWithoutStyles = QStringLiteral("粘贴的网页样式表过大，已去掉网页的样式粘贴。");
 } // namespace ewdtext
 
 /**
@@ -51,6 +55,48 @@ LoadResult loadEwdData(const QByteArray &data, EwdDocument &doc);
 SaveResult saveEwdFile(const QString &path, EwdDocument &doc);
 /** The bytes saveEwdFile writes. */
 QByteArray ewdData(const EwdDocument &doc);
+
+/**
+ * The reader's limits a text can break, each told to the user by name (ewdLimitText). A record within
+ * all of them opens again as it was saved.
+ */
+enum class EwdLimit {
+    None,
+    Nesting,    ///< frames and tables nested more than 10 deep
+    TableSize,  ///< a table of more than 5000 rows or 256 columns
+    TableCells, ///< more table cells in all than the layout bears
+    Layout,     ///< what laying the text out costs (characters, paragraphs, pictures, cells, formats)
+    Pages,      ///< the pages the text lays out as (line heights, margins, padding, font sizes)
+    Size,       ///< a part of the file larger than the reader reads
+};
+
+/** The limit as the user is told it: "一份病历的内容容量" and the like, to follow "超出了". */
+QString ewdLimitText(EwdLimit limit);
+/** The message of an open a limit refused. */
+QString ewdOpenRefusedText(EwdLimit limit);
+/** The message of a save a limit refused: which limit, and what to do. */
+QString ewdSaveRefusedText(EwdLimit limit);
+
+/** Which of the reader's limits the document breaks as it stands; None when it keeps them all. */
+EwdLimit ewdLimitBroken(const EwdDocument &doc);
+/**
+ * Which limit the document would break if `insert` (a text document of its own, never laid out)
+ * took the place of the cursor's selection: the pasted or inserted text counts with the tables
+ * around the cursor. Errs on the side of refusing near the limits, never lets a text past them.
+ */
+EwdLimit ewdLimitAfterInsert(const EwdDocument &doc, const QTextCursor &at, const QTextDocument &insert);
+/**
+ * Which limit the document would break if every `search` found with `flags` became `replacement`:
+ * in the text `only` (one of the document's three), or in all three.
+ */
+EwdLimit ewdLimitAfterReplace(const EwdDocument &doc, const QString &search, const QString &replacement,
+                              QTextDocument::FindFlags flags = QTextDocument::FindCaseSensitively,
+                              const QTextDocument *only = nullptr);
+/**
+ * Whether HTML keeps within what the reader parses (tags, style sheets, element nesting, table
+ * grids), checked from its tags before Qt's HTML reader sees it.
+ */
+bool htmlWithinEwdLimits(const QString &html);
 
 /**
  * Whether a text stays within what the reader accepts: frames and tables nested at most 10 deep,

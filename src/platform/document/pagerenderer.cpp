@@ -51,12 +51,18 @@ public:
         return format.toCharFormat().font().resolve(doc->defaultFont());
     }
 
+    /** Digits of the record's last page number: every field has room for as many. */
+    int digits = 1;
+
     QSizeF intrinsicSize(QTextDocument *doc, int, const QTextFormat &format) override
     {
         const QFontMetricsF fm(fieldFont(doc, format), doc->documentLayout()->paintDevice());
-        // As tall as the text above its baseline, so a field never makes its line taller; room for
-        // two digits, which most records never outgrow.
-        return {fm.horizontalAdvance(QStringLiteral("99")), fm.ascent()};
+        // As tall as the text above its baseline, so a field never makes its line taller; as wide as
+        // the widest number the record has, so "第 100 页" never runs into the text after it.
+        double widest = 0;
+        for (char16_t d = u'0'; d <= u'9'; ++d)
+            widest = qMax(widest, fm.horizontalAdvance(QChar(d)));
+        return {widest * digits, fm.ascent()};
     }
 
     void drawObject(QPainter *painter, const QRectF &rect, QTextDocument *doc, int,
@@ -203,6 +209,8 @@ PageRenderer::PageRenderer(EwdDocument &doc, QObject *parent)
         // is one of the layout: the edit's own repaint has shown the rest.
         connect(text->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
                 [this, text](const QSizeF &size) {
+                    if (text == m_doc.body())
+                        fitPageNumbers();
                     const QSizeF measure = text == m_doc.body() ? QSizeF(size.width(), pageCount()) : size;
                     QSizeF &reported = m_reportedSizes[text];
                     if (measure == reported)
@@ -291,10 +299,25 @@ void PageRenderer::applyGeometry()
     setUpText(m_doc.body(), true);
     setUpText(m_doc.header(), false);
     setUpText(m_doc.footer(), false);
+    fitPageNumbers();
     m_distributeDirty = true;
     if (m_doc.isModified() != wasModified)
         m_doc.setModified(wasModified);
     m_inGeometry = false;
+}
+
+void PageRenderer::fitPageNumbers()
+{
+    const int digits = int(QString::number(pageCount()).size());
+    if (digits == m_pageNumbers->digits)
+        return;
+    m_pageNumbers->digits = digits;
+    // Header and footer are a few lines, laid out again at once; a field in the body takes the
+    // width when its paragraph is next laid out.
+    for (QTextDocument *text : {m_doc.header(), m_doc.footer()}) {
+        if (!text->isEmpty())
+            text->markContentsDirty(0, text->characterCount());
+    }
 }
 
 void PageRenderer::prepare()

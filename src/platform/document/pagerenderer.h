@@ -106,6 +106,8 @@ private:
     void refreshGeometry();
     PageGeometry computeGeometry();
     void setUpText(QTextDocument *text, bool paginated);
+    /** Gives the page-number fields room for the digits of the last page's number. */
+    void fitPageNumbers();
     void onContentsChange(QTextDocument *text, int position, int removed, int added);
     /** Spacing for the distributed blocks whose lines lie between top and bottom (document units). */
     void distribute(QTextDocument *text, double top, double bottom) const;

@@ -1,5 +1,6 @@
 #include "pageview.h"
 
+#include "editlimits.h"
 #include "ewddocument.h"
 #include "pagerenderer.h"
 
@@ -19,6 +20,7 @@
 #include <QTextFrame>
 
 #include <cmath>
+#include <functional>
 
 namespace corvalen::doc {
 
@@ -43,8 +45,37 @@ private:
 };
 
 /**
+ * Enter as a word processor does it: the new paragraph keeps the paragraph's format and the
+ * character format of the text where Enter was pressed. Qt's own control drops both after an empty
+ * line (and then swallows the Enter) and the character format after a heading, so what the doctor
+ * types next would come out in the default face and size. A heading's level does not carry over:
+ * the new paragraph is ordinary text in the heading's format. In a list Qt's own handling stays,
+ * where Enter on an empty item ends the list.
+ */
+bool insertParagraph(QTextCursor &cursor)
+{
+    if (cursor.currentList())
+        return false;
+    QTextBlockFormat blockFormat = cursor.blockFormat();
+    blockFormat.clearProperty(QTextFormat::BlockTrailingHorizontalRulerWidth);
+    blockFormat.clearProperty(QTextFormat::HeadingLevel);
+    QTextCharFormat charFormat = cursor.charFormat();
+    if (charFormat.isImageFormat() || charFormat.objectType() != QTextFormat::NoObject) {
+        // After a picture or a page-number field: the text's format without the object.
+        QTextCharFormat text;
+        text.merge(charFormat);
+        for (int property : {int(QTextFormat::ObjectType), int(QTextFormat::ImageName), int(QTextFormat::ImageWidth),
+                             int(QTextFormat::ImageHeight), int(QTextFormat::ImageQuality)})
+            text.clearProperty(property);
+        charFormat = text;
+    }
+    cursor.insertBlock(blockFormat, charFormat);
+    return true;
+}
+
+/**
  * Qt's text control, plus pictures from the clipboard or a drop: a screenshot pasted into a record
- * is embedded in the document, so it is saved with it and prints.
+ * is embedded in the document, so it is saved with it and prints; and Enter keeps the format.
  */
 class RecordTextControl : public QWidgetTextControl {
 public:
@@ -72,7 +103,30 @@ public:
                 return;
             }
         }
-        QWidgetTextControl::insertFromMimeData(source);
+        // Only what keeps the record savable goes in (editlimits.h).
+        QTextCursor c = textCursor();
+        const QString refusal = insertMimeDataChecked(m_doc, c, source);
+        setTextCursor(c);
+        ensureCursorVisible();
+        if (!refusal.isEmpty() && refused)
+            refused(refusal);
+    }
+    std::function<void(const QString &)> refused;
+
+    using QWidgetTextControl::processEvent;
+    void processEvent(QEvent *event, const QTransform &transform, QWidget *contextWidget) override
+    {
+        if (event->type() == QEvent::KeyPress && (textInteractionFlags() & Qt::TextEditable)
+            && static_cast<QKeyEvent *>(event) == QKeySequence::InsertParagraphSeparator) {
+            QTextCursor c = textCursor();
+            if (insertParagraph(c)) {
+                setTextCursor(c);
+                ensureCursorVisible();
+                event->accept();
+                return;
+            }
+        }
+        QWidgetTextControl::processEvent(event, transform, contextWidget);
     }
 
 private:
@@ -99,6 +153,7 @@ PageView::PageView(EwdDocument &doc, PageRenderer &renderer, QWidget *parent)
     for (auto [c, area] : controls) {
         const Area a = area;
         c->setPalette(palette());
+        static_cast<RecordTextControl *>(c)->refused = [this](const QString &message) { Q_EMIT editRefused(message); };
         connect(c, &QWidgetTextControl::updateRequest, this, [this, a](const QRectF &r) { onUpdateRequest(a, r); });
         connect(c, &QWidgetTextControl::visibilityRequest, this,
                 [this, a](const QRectF &r) { onVisibilityRequest(a, r); });

@@ -66,6 +66,8 @@ public:
 Q_SIGNALS:
     void zoomChanged(int percent);
     void editAreaChanged(Area area);
+    /** A paste or drop was trimmed or refused to keep the record savable: the message for the user. */
+    void editRefused(const QString &message);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -29,7 +29,13 @@ enum class DocWait { Finished, TimedOut, Cancelled };
 struct DocImportOptions {
     /** Program to run; empty: soffice / libreoffice found on PATH. */
     QString converter;
+    /** How long the converter may run; negative: as long as it takes. */
     int timeoutMs = 60000;
+    /**
+     * Where the converter keeps its profile from one import to the next; empty: in a temporary
+     * folder kept for the session.
+     */
+    QString profileFolder;
     /** Waits for the running converter; empty: blocks until it ends or times out. */
     std::function<DocWait(QProcess &process, int timeoutMs)> wait;
 };
@@ -51,9 +57,9 @@ inline const QString unknownTypeText = QStringLiteral("不支持的文件类型�
 QString findDocConverter(const DocImportOptions &options = {});
 
 /**
- * Converts a .doc file to HTML with the office converter in a separate process (its own temporary
- * profile, no shell, a time limit) and loads it. Face names are kept: the converter's style sheet,
- * which would override them, is left out.
+ * Converts a .doc file to HTML with the office converter in a separate process (a kept profile, no
+ * shell, a time limit) and loads it: body, page header and page footer, page-number fields as fields.
+ * Face names are kept: the converter's style sheet, which would override them, is left out.
  */
 LoadResult loadDocFile(const QString &path, EwdDocument &doc, const DocImportOptions &options = {});
 
