@@ -1,5 +1,6 @@
 #include "formattemplatelayout.h"
 
+#include "formplace.h"
 #include "documentcommands.h"
 #include "documentcomponent.h"
 #include "ewddocument.h"
@@ -111,13 +112,6 @@ private:
     int m_frame = 0;
 };
 
-template <typename W>
-W *Place(W *widget, const QString &name, int x, int y, int w, int h)
-{
-    widget->setObjectName(name);
-    widget->setGeometry(x, y, w, h);
-    return widget;
-}
 
 } // namespace
 

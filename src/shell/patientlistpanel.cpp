@@ -1,5 +1,6 @@
 #include "patientlistpanel.h"
 
+#include "formplace.h"
 #include "documentsession.h"
 #include "patientrecordview.h"
 #include "programvalues.h"
@@ -16,18 +17,6 @@
 #include <QTreeView>
 
 namespace corvalen {
-
-namespace {
-
-template <typename W>
-W *Place(W *widget, const QString &name, int x, int y, int w, int h)
-{
-    widget->setObjectName(name);
-    widget->setGeometry(x, y, w, h);
-    return widget;
-}
-
-} // namespace
 
 PatientListPanel::PatientListPanel(const MainWindowParts &parts, PatientRecordView &view, QObject *parent)
     : QObject(parent), m_parts(parts), m_values(parts.values), m_view(view)
@@ -103,23 +92,17 @@ void PatientListPanel::OnRowPicked(const QModelIndex &previous)
 
 void PatientListPanel::RestoreRow(const QModelIndex &previous)
 {
-    const QPersistentModelIndex row(previous);
-    const auto restore = [this, row] {
-        m_filling = true;
-        if (row.isValid())
-            m_tree->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
-        else
-            m_tree->selectionModel()->clear();
-        m_filling = false;
-    };
-    restore();
     // The view goes on with the key or mouse press that made the pick after this answer and may
     // select the refused row again: that is still the one refused pick, put back once it is done.
     m_restoring = true;
-    QTimer::singleShot(0, m_tree, [this, restore] {
-        restore();
-        m_restoring = false;
-    });
+    RestoreListRow(
+        m_tree, previous,
+        [this](const std::function<void()> &change) {
+            m_filling = true;
+            change();
+            m_filling = false;
+        },
+        [this] { m_restoring = false; });
 }
 
 // ---------------------------------------------------------------------------------------------

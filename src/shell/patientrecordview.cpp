@@ -1,5 +1,6 @@
 #include "patientrecordview.h"
 
+#include "formplace.h"
 #include "database.h"
 #include "datetext.h"
 #include "diagnosisinputwindow.h"
@@ -35,13 +36,6 @@ const QString kNoDocumentForTemplate = QStringLiteral("病历未打开，无法�
 // Another copy of the program may have moved or deleted the row since the list was read.
 const QString kPatientGone = QStringLiteral("该病人已不在当前列表中（可能已被转出或删除），请重新显示病人列表。");
 
-template <typename W>
-W *Place(W *widget, const QString &name, int x, int y, int w, int h)
-{
-    widget->setObjectName(name);
-    widget->setGeometry(x, y, w, h);
-    return widget;
-}
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "samplecaselayout.h"
 
+#include "formplace.h"
 #include "datetext.h"
 #include "documentcomponent.h"
 #include "patientlist.h"
@@ -20,18 +21,6 @@
 #include <QTreeView>
 
 namespace corvalen {
-
-namespace {
-
-template <typename W>
-W *Place(W *widget, const QString &name, int x, int y, int w, int h)
-{
-    widget->setObjectName(name);
-    widget->setGeometry(x, y, w, h);
-    return widget;
-}
-
-} // namespace
 
 SampleCaseLayout::SampleCaseLayout(const MainWindowParts &parts, std::function<void(MainLayout)> switchLayout,
                                    QObject *parent)
@@ -84,18 +73,11 @@ void SampleCaseLayout::setShown(bool shown)
 
 void SampleCaseLayout::RestoreRow(const QModelIndex &previous)
 {
-    const QPersistentModelIndex row(previous);
-    const auto restore = [this, row] {
+    RestoreListRow(m_tree, previous, [this](const std::function<void()> &change) {
         m_filling = true;
-        if (row.isValid())
-            m_tree->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
-        else
-            m_tree->selectionModel()->clear();
+        change();
         m_filling = false;
-    };
-    restore();
-    // A mouse press selects the clicked row after this signal: the row is put back once more then.
-    QTimer::singleShot(0, m_tree, restore);
+    });
 }
 
 QString SampleCaseLayout::ShownDocumentFile() const
