@@ -280,7 +280,7 @@ void ListDischarged(benchmark::State &state, bool wholeDepartment, bool bridge)
         return;
     }
     for (auto _ : state) {
-        setup.window->OnShowDischargedPatients();
+        setup.window->patientList().OnShowDischargedPatients();
         if (!WindowSetup::WaitForPaint(tree, [&] { return count->text() == expected && count->isVisible(); })) {
             state.SkipWithError("the list was not painted");
             break;
@@ -311,7 +311,7 @@ void BM_SelectAmongDischarged(benchmark::State &state)
         return;
     WindowSetup setup(QStringLiteral("李医生"));
     setup.get<QCheckBox>(u"选择框1")->click();
-    setup.window->OnShowDischargedPatients();
+    setup.window->patientList().OnShowDischargedPatients();
     QTreeView *tree = setup.get<QTreeView>(u"病人列表框");
     WindowSetup::WaitForPaint(tree, [] { return true; });
     PatientListModel *model = setup.window->patientListModel();
@@ -337,7 +337,7 @@ void BM_SelectPatientWith40Records(benchmark::State &state)
     if (!RequireBridge(state))
         return;
     WindowSetup setup(QStringLiteral("李医生"));
-    setup.window->OnShowInHospitalPatients();
+    setup.window->patientList().OnShowInHospitalPatients();
     QTreeView *tree = setup.get<QTreeView>(u"病人列表框");
     PatientListModel *model = setup.window->patientListModel();
     QWidget *tabs = setup.window->findChild<QWidget *>(QStringLiteral("高级选择夹1"));

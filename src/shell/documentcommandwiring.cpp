@@ -1,5 +1,9 @@
 #include "documentcommandwiring.h"
 
+#include "commandtable.h"
+#include "patientlistpanel.h"
+#include "patientrecordview.h"
+
 #include "documentcommands.h"
 #include "documentcomponent.h"
 #include "mainwindow.h"
@@ -19,19 +23,14 @@ namespace corvalen {
 
 void InstallDocumentCommands(MainWindow &window, ProgramValues &values)
 {
-    auto *component = window.findChild<doc::DocumentComponent *>(QStringLiteral("办公组件1"));
-    auto *discharged = window.findChild<QRadioButton *>(QStringLiteral("单选框2"));
-    auto *zoomCombo = window.findChild<QComboBox *>(QStringLiteral("组合框2"));
-    auto *prescriptionCombo = window.findChild<QComboBox *>(QStringLiteral("组合框3"));
+    PatientRecordView &view = window.recordView();
+    doc::DocumentComponent *component = window.documentComponent();
+    QRadioButton *discharged = window.patientList().dischargedRadio();
+    QComboBox *zoomCombo = view.zoomCombo();
+    QComboBox *prescriptionCombo = view.prescriptionCombo();
     QAction *watermark = window.menuAction(QStringLiteral("OnMenuWatermark"));
     Toolbar *toolbar = window.toolbar();
-    Q_ASSERT(component && discharged && zoomCombo && prescriptionCombo && watermark && toolbar);
-    if (!component || !discharged || !zoomCombo || !prescriptionCombo || !watermark || !toolbar)
-        return;
-
-    auto *fileDialog = window.findChild<CommonFileDialog *>(CommonFileDialog::objectNameInForm());
-    if (!fileDialog)
-        fileDialog = new CommonFileDialog(&window);
+    CommonFileDialog *fileDialog = window.commonFileDialog();
 
     // The check mark is the watermark's only state; it is clear when the window opens.
     watermark->setCheckable(true);
@@ -63,48 +62,71 @@ void InstallDocumentCommands(MainWindow &window, ProgramValues &values)
     };
     auto *commands = new DocumentCommands(std::move(context), &window);
 
-    const auto on = [&window, commands](const char16_t *name, auto command) {
-        if (QAction *action = window.menuAction(QString::fromUtf16(name)))
-            QObject::connect(action, &QAction::triggered, commands, command);
+    CommandTable &table = window.commands();
+    const auto add = [&table, commands](const char16_t *name, auto command, bool replaces = false) {
+        table.add(QString::fromUtf16(name), [commands, command] { command(*commands); }, replaces);
     };
-    on(u"OnMenuOpen", [commands] { commands->OnMenuOpen(); });
-    on(u"OnMenuSaveAs", [commands] { commands->OnMenuSaveAs(); });
-    on(u"OnMenuPageSetup", [commands] { commands->OnMenuPageSetup(); });
-    on(u"OnMenuPrintSetup", [commands] { commands->OnMenuPrintSetup(); });
-    on(u"OnMenuPrint", [commands] { commands->OnMenuPrint(); });
-    on(u"OnMenuPrintPreview", [commands] { commands->OnMenuPrintPreview(); });
+    // 打开 puts the chosen file in place of the shown document.
+    add(u"OnMenuOpen", [](DocumentCommands &c) { c.OnMenuOpen(); }, true);
+    add(u"OnMenuSaveAs", [](DocumentCommands &c) { c.OnMenuSaveAs(); });
+    add(u"OnMenuPageSetup", [](DocumentCommands &c) { c.OnMenuPageSetup(); });
+    add(u"OnMenuPrintSetup", [](DocumentCommands &c) { c.OnMenuPrintSetup(); });
+    add(u"OnMenuPrint", [](DocumentCommands &c) { c.OnMenuPrint(); });
+    add(u"OnMenuPrintPreview", [](DocumentCommands &c) { c.OnMenuPrintPreview(); });
     // Qt inverts a checkable item before it reports the choice; the command decides whether the
     // mark changes (not while the document area is hidden), so the mark is put back first.
-    QObject::connect(watermark, &QAction::triggered, commands, [watermark, commands](bool checked) {
-        watermark->setChecked(!checked);
-        commands->OnMenuWatermark();
+    add(u"OnMenuWatermark", [watermark](DocumentCommands &c) {
+        watermark->setChecked(!watermark->isChecked());
+        c.OnMenuWatermark();
     });
-    on(u"OnMenuReplace", [commands] { commands->OnMenuReplace(); });
-    on(u"OnMenuCut", [commands] { commands->OnMenuCut(); });
-    on(u"OnMenuCopy", [commands] { commands->OnMenuCopy(); });
-    on(u"OnMenuPaste", [commands] { commands->OnMenuPaste(); });
-    on(u"OnMenuInsertHeader", [commands] { commands->OnMenuInsertHeader(); });
-    on(u"OnMenuInsertFooter", [commands] { commands->OnMenuInsertFooter(); });
-    on(u"OnMenuInsertPageNumber", [commands] { commands->OnMenuInsertPageNumber(); });
-    on(u"OnMenuInsertDate", [commands] { commands->OnMenuInsertDate(); });
-    on(u"OnMenuInsertSymbol", [commands] { commands->OnMenuInsertSymbol(); });
-    on(u"OnMenuInsertPicture", [commands] { commands->OnMenuInsertPicture(); });
-    on(u"OnMenuInsertTable", [commands] { commands->OnMenuInsertTable(); });
-    on(u"OnMenuDrawTableLines", [commands] { commands->OnMenuDrawTableLines(); });
-    on(u"OnMenuEraseTableLines", [commands] { commands->OnMenuEraseTableLines(); });
-    on(u"OnMenuMergeCells", [commands] { commands->OnMenuMergeCells(); });
-    on(u"OnMenuFont", [commands] { commands->OnMenuFont(); });
-    on(u"OnMenuParagraph", [commands] { commands->OnMenuParagraph(); });
-    on(u"OnMenuAlignLeft", [commands] { commands->OnMenuAlign(0); });
-    on(u"OnMenuAlignCentre", [commands] { commands->OnMenuAlign(1); });
-    on(u"OnMenuAlignRight", [commands] { commands->OnMenuAlign(2); });
-    on(u"OnMenuAlignJustify", [commands] { commands->OnMenuAlign(3); });
-    on(u"OnMenuAlignDistribute", [commands] { commands->OnMenuAlign(4); });
-    on(u"OnMenuPen", [commands] { commands->OnMenuPen(); });
+    add(u"OnMenuReplace", [](DocumentCommands &c) { c.OnMenuReplace(); });
+    add(u"OnMenuCut", [](DocumentCommands &c) { c.OnMenuCut(); });
+    add(u"OnMenuCopy", [](DocumentCommands &c) { c.OnMenuCopy(); });
+    add(u"OnMenuPaste", [](DocumentCommands &c) { c.OnMenuPaste(); });
+    add(u"OnMenuInsertHeader", [](DocumentCommands &c) { c.OnMenuInsertHeader(); });
+    add(u"OnMenuInsertFooter", [](DocumentCommands &c) { c.OnMenuInsertFooter(); });
+    add(u"OnMenuInsertPageNumber", [](DocumentCommands &c) { c.OnMenuInsertPageNumber(); });
+    add(u"OnMenuInsertDate", [](DocumentCommands &c) { c.OnMenuInsertDate(); });
+    add(u"OnMenuInsertSymbol", [](DocumentCommands &c) { c.OnMenuInsertSymbol(); });
+    add(u"OnMenuInsertPicture", [](DocumentCommands &c) { c.OnMenuInsertPicture(); });
+    add(u"OnMenuInsertTable", [](DocumentCommands &c) { c.OnMenuInsertTable(); });
+    add(u"OnMenuDrawTableLines", [](DocumentCommands &c) { c.OnMenuDrawTableLines(); });
+    add(u"OnMenuEraseTableLines", [](DocumentCommands &c) { c.OnMenuEraseTableLines(); });
+    add(u"OnMenuMergeCells", [](DocumentCommands &c) { c.OnMenuMergeCells(); });
+    add(u"OnMenuFont", [](DocumentCommands &c) { c.OnMenuFont(); });
+    add(u"OnMenuParagraph", [](DocumentCommands &c) { c.OnMenuParagraph(); });
+    add(u"OnMenuAlignLeft", [](DocumentCommands &c) { c.OnMenuAlign(0); });
+    add(u"OnMenuAlignCentre", [](DocumentCommands &c) { c.OnMenuAlign(1); });
+    add(u"OnMenuAlignRight", [](DocumentCommands &c) { c.OnMenuAlign(2); });
+    add(u"OnMenuAlignJustify", [](DocumentCommands &c) { c.OnMenuAlign(3); });
+    add(u"OnMenuAlignDistribute", [](DocumentCommands &c) { c.OnMenuAlign(4); });
+    add(u"OnMenuPen", [](DocumentCommands &c) { c.OnMenuPen(); });
+    // The toolbar's own commands, which no menu carries.
+    add(u"ToolbarRedo", [](DocumentCommands &c) { c.ToolbarRedo(); });
+    add(u"ToolbarUndo", [](DocumentCommands &c) { c.ToolbarUndo(); });
+    add(u"ToolbarBold", [](DocumentCommands &c) { c.ToolbarBold(); });
+    add(u"ToolbarSuperscript", [](DocumentCommands &c) { c.ToolbarCharPosition(1); });
+    add(u"ToolbarSubscript", [](DocumentCommands &c) { c.ToolbarCharPosition(2); });
+    add(u"ToolbarNormalPosition", [](DocumentCommands &c) { c.ToolbarCharPosition(0); });
+    add(u"ToolbarTypeface", [](DocumentCommands &c) { c.ToolbarTypeface(); });
     // 编辑 > "撤销" and 格式 > "颜色", where the menus carry them, run nothing.
 
-    // The zoom is this command's alone: an earlier handler on the combo would set it a second time.
-    QObject::disconnect(zoomCombo, &QComboBox::activated, &window, nullptr);
+    const struct {
+        int slot;
+        const char16_t *name;
+    } slots[] = {
+        {0, u"OnMenuOpen"},          {3, u"OnMenuCut"},        {4, u"OnMenuCopy"},
+        {5, u"OnMenuPaste"},         {7, u"ToolbarRedo"},      {8, u"ToolbarUndo"},
+        {10, u"OnMenuFont"},         {11, u"ToolbarBold"},     {12, u"OnMenuParagraph"},
+        {14, u"OnMenuAlignLeft"},    {15, u"OnMenuAlignCentre"}, {16, u"OnMenuAlignRight"},
+        {17, u"OnMenuAlignJustify"}, {19, u"OnMenuPrint"},     {20, u"OnMenuPrintPreview"},
+        {22, u"OnMenuReplace"},      {23, u"OnMenuPen"},       {25, u"ToolbarSuperscript"},
+        {26, u"ToolbarSubscript"},   {27, u"ToolbarNormalPosition"}, {28, u"ToolbarTypeface"},
+    };
+    for (const auto &entry : slots)
+        table.setToolbarSlot(entry.slot, QString::fromUtf16(entry.name));
+
+    // The zoom is this command's alone.
     QObject::connect(zoomCombo, &QComboBox::activated, commands, [commands] { commands->OnZoomChosen(); });
     // A typed value takes effect on Enter; the combo's own Enter handling inserts nothing.
     if (QLineEdit *edit = zoomCombo->lineEdit())
@@ -119,40 +141,10 @@ void InstallDocumentCommands(MainWindow &window, ProgramValues &values)
     prescriptions.combo = prescriptionCombo;
     prescriptions.libraryPath = values.path(QStringLiteral("库.mdb"));
     prescriptions.password = values.settings ? values.settings->databasePassword : QString();
-    QObject::connect(prescriptionCombo, &QComboBox::activated, commands,
-                     [prescriptions](int index) {
-                         if (index >= 0)
-                             OnPrescriptionSelected(prescriptions, prescriptions.combo->itemText(index));
-                     });
-
-    const struct {
-        int slot;
-        std::function<void()> command;
-    } slots[] = {
-        {0, [commands] { commands->OnMenuOpen(); }},
-        {3, [commands] { commands->OnMenuCut(); }},
-        {4, [commands] { commands->OnMenuCopy(); }},
-        {5, [commands] { commands->OnMenuPaste(); }},
-        {7, [commands] { commands->ToolbarRedo(); }},
-        {8, [commands] { commands->ToolbarUndo(); }},
-        {10, [commands] { commands->OnMenuFont(); }},
-        {11, [commands] { commands->ToolbarBold(); }},
-        {12, [commands] { commands->OnMenuParagraph(); }},
-        {14, [commands] { commands->OnMenuAlign(0); }},
-        {15, [commands] { commands->OnMenuAlign(1); }},
-        {16, [commands] { commands->OnMenuAlign(2); }},
-        {17, [commands] { commands->OnMenuAlign(3); }},
-        {19, [commands] { commands->OnMenuPrint(); }},
-        {20, [commands] { commands->OnMenuPrintPreview(); }},
-        {22, [commands] { commands->OnMenuReplace(); }},
-        {23, [commands] { commands->OnMenuPen(); }},
-        {25, [commands] { commands->ToolbarCharPosition(1); }},
-        {26, [commands] { commands->ToolbarCharPosition(2); }},
-        {27, [commands] { commands->ToolbarCharPosition(0); }},
-        {28, [commands] { commands->ToolbarTypeface(); }},
-    };
-    for (const auto &entry : slots)
-        window.setToolbarCommand(entry.slot, entry.command);
+    QObject::connect(prescriptionCombo, &QComboBox::activated, commands, [prescriptions](int index) {
+        if (index >= 0)
+            OnPrescriptionSelected(prescriptions, prescriptions.combo->itemText(index));
+    });
 }
 
 } // namespace corvalen

@@ -1,5 +1,10 @@
 #include "recordcreationwiring.h"
 
+#include "commandtable.h"
+#include "documentsession.h"
+#include "patientlistpanel.h"
+#include "patientrecordview.h"
+
 #include "recordfiles.h"
 
 #include "commontemplateswindow.h"
@@ -34,7 +39,7 @@ void OnMenuRegisterPatient(MainWindow &window, ProgramValues &values, RecordCrea
     hooks.writeAdmissionRecord = &WriteAdmissionRecord;
     hooks.recordKeys = &PatientRecordKeys;
     hooks.recordNamesFit = &RecordFileNamesFit;
-    hooks.showInHospitalPatients = [&window] { window.OnShowInHospitalPatients(); };
+    hooks.showInHospitalPatients = [&window] { window.patientList().OnShowInHospitalPatients(); };
     hooks.useWesternAdmissionFormat = &state.useWesternAdmissionFormat;
     PatientRegisterWindow dialog(values, std::move(hooks), &window);
     dialog.exec();
@@ -65,49 +70,37 @@ void InstallRecordCreation(MainWindow &window, ProgramValues &values)
     auto *state = new RecordCreationState(&window);
     MainWindow *w = &window;
     ProgramValues *v = &values;
+    CommandTable &table = window.commands();
 
+    // A record is made only where the command finds it may be: it asks the document session
+    // itself, at the moment it would replace the shown record.
     const auto entries = CreationEntries();
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        QAction *action = window.menuAction(entries[i].command.toString());
-        if (!action)
-            continue;
         const int entry = static_cast<int>(i);
-        QObject::connect(action, &QAction::triggered, &window, [w, v, entry] {
-            RecordTabRow *tabs = w->recordTabs();
-            doc::DocumentComponent *component = w->documentComponent();
-            if (!tabs || !component)
-                return;
+        table.add(entries[i].command.toString(), [w, v, entry] {
+            PatientRecordView &view = w->recordView();
             RecordCreationContext context{
                 .values = *v,
-                .tabs = *tabs,
-                .component = *component,
+                .tabs = *w->recordTabs(),
+                .component = *w->documentComponent(),
                 .parent = w,
                 .documentEditable = [w] { return w->documentEditable(); },
                 .addItemCaption = [w](int index) { return w->addItemCaption(index); },
                 .placeDocumentCombos =
-                    [w, tabs] {
-                        auto *zoom = w->findChild<QComboBox *>(QStringLiteral("组合框2"));
-                        auto *prescriptions = w->findChild<QComboBox *>(QStringLiteral("组合框3"));
-                        if (zoom && prescriptions)
-                            PlaceDocumentCombos(*tabs, *zoom, *prescriptions);
-                    },
+                    [w, &view] { PlaceDocumentCombos(*w->recordTabs(), *view.zoomCombo(), *view.prescriptionCombo()); },
                 .now = {},
-                .mayLeaveShownRecord = [w] { return w->MayLeaveShownRecord(); },
+                .mayLeaveShownRecord = [w] { return w->session().MayLeave(); },
             };
             CreateRecord(context, entry);
+            w->session().Refresh();
         });
     }
 
-    const auto on = [&](const char *name, auto handler) {
-        if (QAction *action = window.menuAction(QString::fromLatin1(name)))
-            QObject::connect(action, &QAction::triggered, &window, handler);
-    };
     // A registration ends by showing the in-hospital list, which closes the shown record.
-    on("OnMenuRegisterPatient", [w, v, state] {
-        w->LeaveShownRecordFor([w, v, state] { OnMenuRegisterPatient(*w, *v, *state); });
-    });
-    on("OnMenuDiseaseNames", [w, v] { OnMenuDiseaseNames(*w, *v); });
-    on("OnMenuCommonTemplates", [w, v] { OnMenuCommonTemplates(*w, *v); });
+    table.add(QStringLiteral("OnMenuRegisterPatient"), [w, v, state] { OnMenuRegisterPatient(*w, *v, *state); },
+              true);
+    table.add(QStringLiteral("OnMenuDiseaseNames"), [w, v] { OnMenuDiseaseNames(*w, *v); });
+    table.add(QStringLiteral("OnMenuCommonTemplates"), [w, v] { OnMenuCommonTemplates(*w, *v); });
 }
 
 } // namespace corvalen

@@ -144,6 +144,9 @@ Toolbar::Toolbar(QWidget *parent) : QToolBar(parent)
         QAction *action = addAction(SlotIcon(design), QString());
         action->setToolTip(QString::fromUtf16(design.hint));
         action->setObjectName(QStringLiteral("slot") + QString::number(slot));
+        // A button shows a picture only: a screen reader says its hint.
+        if (QWidget *button = widgetForAction(action))
+            button->setAccessibleName(QString::fromUtf16(design.hint));
         m_slots[static_cast<std::size_t>(slot)] = action;
         connect(action, &QAction::triggered, this, [this, slot] {
             // The pressed look follows the state flags only, never the click itself.

@@ -1,6 +1,11 @@
 // What the doctor sees when 库.mdb is damaged, foreign or held by another program, and when the
 // run directory cannot be written: one message naming the file, never a shorter list or a success.
 
+#include "formattemplatelayout.h"
+#include "patientlistpanel.h"
+#include "patientrecordview.h"
+#include "samplecaselayout.h"
+#include "damagedfile.h"
 #include "mainwindowfixture.h"
 #include "readonlydir.h"
 
@@ -10,7 +15,6 @@
 #include <QRadioButton>
 #include <QSaveFile>
 
-#include <sqlcipher/sqlite3.h>
 
 #include <chrono>
 #include <thread>
@@ -27,59 +31,6 @@ const QString kForeign = QStringLiteral("数据库 库.mdb 已损坏或无法读
 const QString kLocked = QStringLiteral("数据库 库.mdb 已损坏或无法读取：另一个程序正占用该文件，请稍后再试");
 const QString kOtherProgramsTables =
     QStringLiteral("数据库 库.mdb 已损坏或无法读取：文件中没有本程序的表，不是本程序的数据库");
-
-/** Replaces the file by `bytes` under a new inode, as a copy put back over it would. */
-bool ReplaceFile(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile out(path);
-    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
-}
-
-/** Another program's handle on the file, through the engine itself. */
-struct ForeignHandle {
-    sqlite3 *db = nullptr;
-    explicit ForeignHandle(const QString &path) { sqlite3_open(QFile::encodeName(path).constData(), &db); }
-    ~ForeignHandle() { sqlite3_close_v2(db); }
-    bool exec(const char *sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
-    int integer(const QByteArray &sql)
-    {
-        sqlite3_stmt *stmt = nullptr;
-        int value = -1;
-        if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) == SQLITE_OK
-            && sqlite3_step(stmt) == SQLITE_ROW)
-            value = sqlite3_column_int(stmt, 0);
-        sqlite3_finalize(stmt);
-        return value;
-    }
-};
-
-/** Zeroes the first leaf page under the root page of `table`: one page of rows reads as garbage. */
-bool ZeroFirstLeafPage(const QString &path, const QString &table)
-{
-    int pageSize = 0;
-    int root = 0;
-    {
-        ForeignHandle handle(path);
-        pageSize = handle.integer("PRAGMA page_size");
-        root = handle.integer("SELECT rootpage FROM sqlite_master WHERE name='" + table.toUtf8() + "'");
-    }
-    QFile in(path);
-    if (pageSize <= 0 || root <= 1 || !in.open(QIODevice::ReadOnly))
-        return false;
-    QByteArray bytes = in.readAll();
-    in.close();
-    const auto byte = [&](qsizetype at) { return static_cast<unsigned char>(bytes.at(at)); };
-    const qsizetype page = qsizetype(root - 1) * pageSize;
-    if (byte(page) != 0x05) // an interior page: the table is more than one page long
-        return false;
-    const qsizetype cell = page + (byte(page + 12) << 8 | byte(page + 13));
-    const qint64 leaf = qint64(byte(cell)) << 24 | byte(cell + 1) << 16 | byte(cell + 2) << 8 | byte(cell + 3);
-    const qsizetype leafAt = qsizetype(leaf - 1) * pageSize;
-    if (leaf < 2 || leafAt + pageSize > bytes.size())
-        return false;
-    bytes.replace(leafAt, pageSize, QByteArray(pageSize, '\0'));
-    return ReplaceFile(path, bytes);
-}
 
 enum class Damage { ZeroedTablePage, TruncatedFile, ForeignFile, ForeignDatabase, WriteLockHeld };
 
@@ -162,12 +113,12 @@ TEST_P(DatabaseFailureTest, TheUserIsToldAndSeesNoPartOfTheList)
     EXPECT_FALSE(get<QLabel>(QStringLiteral("透明标签2"))->isVisibleTo(&w)) << "no count of an unread list";
     prompter.clear();
 
-    w.OnMenuSortByInpatientNumber();
+    w.patientList().OnMenuSortByInpatientNumber();
     EXPECT_EQ(told(), message);
     EXPECT_EQ(listed(), 0);
     prompter.clear();
 
-    w.ListPatientsByDiagnosis();
+    w.patientList().ListPatientsByDiagnosis();
     EXPECT_EQ(told(), message);
     EXPECT_EQ(listed(), 0);
     prompter.clear();

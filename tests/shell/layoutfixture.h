@@ -34,7 +34,7 @@ protected:
     /** Lists the in-hospital patients and selects the one with that name. */
     void selectInHospital(const QString &name)
     {
-        window->OnShowInHospitalPatients();
+        window->patientList().OnShowInHospitalPatients();
         selectListed(name);
     }
     doc::EwdDocument &shown() const { return window->documentComponent()->document(); }

@@ -2,6 +2,10 @@
 // covers another, every toolbar slot is clicked where it is seen, and the texts a doctor reads show
 // whole; the splitter moves the panel and the document area together.
 
+#include "formattemplatelayout.h"
+#include "patientlistpanel.h"
+#include "patientrecordview.h"
+#include "samplecaselayout.h"
 #include "layoutfixture.h"
 #include "toolbar.h"
 
@@ -100,7 +104,7 @@ protected:
         DbClose(connection);
         for (const QString &key : KeysForTabs(tabs, QStringLiteral("手术记录")))
             writeDocument(run.file(QStringLiteral("模板库/示例9901") + key + QStringLiteral(".ewd")), key);
-        window->OnMenuSampleCasesInternalMedicine();
+        window->sampleLayout().OnMenuSampleCasesInternalMedicine();
         auto *tree = get<QTreeView>(QStringLiteral("树型框1"));
         const QAbstractItemModel *model = tree->model();
         for (int row = 0; row < model->rowCount(); ++row) {
@@ -145,7 +149,7 @@ TEST_P(LayoutGeometryTest, NothingCoversAnotherControlAndNamedTextsShowWhole)
     w.resize(c.size);
     switch (c.layout) {
     case Layout::Patient: ASSERT_NO_FATAL_FAILURE(showPatient(c.tabs)); break;
-    case Layout::TemplateEditing: w.OnMenuFormatTemplate(0); break;
+    case Layout::TemplateEditing: w.templateLayout().OnMenuFormatTemplate(0); break;
     case Layout::SampleCase: ASSERT_NO_FATAL_FAILURE(showSampleCase(c.tabs)); break;
     }
     QCoreApplication::processEvents();
@@ -237,9 +241,9 @@ TEST_F(LayoutTest, SuperButtonsLeaveWithTheDocumentArea)
         return true;
     };
     const std::pair<const char *, std::function<void()>> commands[] = {
-        {"在院", [&] { w.OnShowInHospitalPatients(); }},
-        {"doctor chosen", [&] { w.OnDoctorSelected(); }},
-        {"全科", [&] { w.OnWholeDepartmentToggled(); }},
+        {"在院", [&] { w.patientList().OnShowInHospitalPatients(); }},
+        {"doctor chosen", [&] { w.patientList().OnDoctorSelected(); }},
+        {"全科", [&] { w.patientList().OnWholeDepartmentToggled(); }},
     };
     for (const auto &[name, command] : commands) {
         selectInHospital(patient.name);

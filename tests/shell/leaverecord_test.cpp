@@ -2,6 +2,10 @@
 // replaces or hides the shown record, or ends the program, asks first, and 保存 / 不保存 / 取消
 // each do what they say; unreadable record files, 另存为, 保存格式 and 保存为模板 never write a
 // record the doctor did not see.
+#include "formattemplatelayout.h"
+#include "patientlistpanel.h"
+#include "patientrecordview.h"
+#include "samplecaselayout.h"
 #include "layoutfixture.h"
 #include "leaverecord.h"
 #include "mainwindowcommands.h"
@@ -357,8 +361,8 @@ TEST_F(LeaveRecordTest, DamagedRecordTabRefusesEverySave)
     EXPECT_FALSE(shown().isEditable());
 
     prompter.clear();
-    window->OnMenuSave();
-    window->OnMenuSaveFormat();
+    window->recordView().OnMenuSave();
+    window->recordView().OnMenuSaveFormat();
     EXPECT_EQ(prompter.messages(),
               QStringList({QStringLiteral("病历文件已损坏，未保存。"), QStringLiteral("病历文件已损坏，未保存。")}));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -385,9 +389,11 @@ TEST_F(LeaveRecordTest, FailedOpenKeepsTheShownRecordAndItsChanges)
     trigger(QStringLiteral("OnMenuOpen"));
     EXPECT_EQ(shownText(), typed);
     EXPECT_TRUE(window->documentComponent()->isModified());
-    EXPECT_EQ(prompter.messages().size(), 1);
+    // The question comes first (不保存 here), then the reason the file could not be opened.
+    ASSERT_EQ(prompter.messages().size(), 2);
+    EXPECT_EQ(prompter.messages().first(), QStringLiteral("病历已修改，是否保存？"));
     prompter.clear();
-    window->OnMenuSave();
+    window->recordView().OnMenuSave();
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("文件保存成功！")});
     EXPECT_EQ(fileText(admission()), typed);
 }
@@ -469,7 +475,7 @@ TEST_F(LeaveRecordTest, SaveFormatThatCannotWriteReportsOnlyTheFailure)
 {
     ASSERT_TRUE(QDir().mkpath(run.file(QStringLiteral("格式模板/男住院病历.ewd"))));
     ASSERT_NO_FATAL_FAILURE(openAndType());
-    window->OnMenuSaveFormat();
+    window->recordView().OnMenuSaveFormat();
     const QStringList messages = prompter.messages();
     ASSERT_EQ(messages.size(), 2);
     EXPECT_TRUE(messages.at(0).startsWith(QStringLiteral("你确定要更改住院病历格式")));
@@ -490,7 +496,7 @@ TEST_F(LeaveRecordTest, SaveAsTemplateWithNoDocumentShownIsRefused)
     runClosingModal([this] { get<QPushButton>(QStringLiteral("超级按钮2"))->click(); });
     EXPECT_TRUE(modalOpened.isEmpty());
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("病历未打开，无法保存为模板！")});
-    EXPECT_FALSE(window->SaveUserTemplate(QStringLiteral("锁骨骨折")));
+    EXPECT_FALSE(window->recordView().SaveUserTemplate(QStringLiteral("锁骨骨折")));
     EXPECT_TRUE(QDir(run.file(QStringLiteral("病历模板"))).entryList(QDir::Files).isEmpty());
 }
 
@@ -502,7 +508,7 @@ TEST_F(LeaveRecordTest, AdmissionRecordMadeAgainAfterItsDeletionTakesItsOwnFirst
     InstallMainWindowCommands(*window, values);
     selectInHospital(QStringLiteral("王五"));
     ASSERT_EQ(tabCaptions(), QStringList({QStringLiteral("住院病历"), QStringLiteral("病程记录")}));
-    window->OnDeleteRecordDocument();
+    window->recordView().OnDeleteRecordDocument();
     ASSERT_EQ(tabCaptions(), QStringList{QStringLiteral("病程记录")});
     trigger(kCommand(0));
     EXPECT_EQ(tabCaptions(), QStringList({QStringLiteral("住院病历"), QStringLiteral("病程记录")}));

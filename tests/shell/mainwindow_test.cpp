@@ -1,6 +1,10 @@
 // The main window driven offscreen on a fully installed temporary run directory: creation and the
 // record-type configuration, the layout, the patient list and its filters, selection with the
 // editing rights, the record tabs and the record-file commands.
+#include "formattemplatelayout.h"
+#include "patientlistpanel.h"
+#include "patientrecordview.h"
+#include "samplecaselayout.h"
 #include "mainwindow.h"
 
 #include "mainwindowfixture.h"
@@ -20,6 +24,7 @@
 #include "testrundir.h"
 #include "toolbar.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -178,8 +183,8 @@ TEST_F(MainWindowTest, CreationSetsTitleStatusBarAndHidesTheDocumentArea)
     EXPECT_EQ(bar->partText(6), QStringLiteral("农历日期："));
     EXPECT_EQ(bar->partText(7), LunarDateText(LunarDateFor(QDate::currentDate())));
     for (const char16_t *name : {u"分组框1", u"按钮4", u"超级按钮1", u"超级按钮2", u"超级按钮3",
-                                 u"办公组件1", u"组合框2", u"组合框3", u"高级选择夹1", u"编辑框1",
-                                 u"列表框", u"按钮1", u"按钮2", u"透明标签4"})
+                                 u"办公组件1", u"组合框2", u"组合框3", u"高级选择夹1",
+                                 u"按钮1", u"按钮2", u"透明标签4"})
         EXPECT_TRUE(get<QWidget>(QString::fromUtf16(name))->isHidden()) << QString::fromUtf16(name).toStdString();
     for (const char16_t *name : {u"病人列表框", u"编辑框2", u"选择框1", u"组合框1", u"透明标签1"})
         EXPECT_FALSE(get<QWidget>(QString::fromUtf16(name))->isHidden());
@@ -245,6 +250,12 @@ TEST_F(MainWindowTest, ToolbarHas35SlotsWithHintsAndStateFlags)
         if (!hints[slot].isEmpty()) {
             EXPECT_EQ(bar->slotAction(slot)->toolTip(), hints[slot]) << slot;
             EXPECT_FALSE(bar->slotAction(slot)->icon().isNull()) << slot;
+            // What a screen reader says for the picture-only button.
+            QWidget *button = bar->widgetForAction(bar->slotAction(slot));
+            ASSERT_NE(button, nullptr) << slot;
+            QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(button);
+            ASSERT_NE(reader, nullptr) << slot;
+            EXPECT_EQ(reader->text(QAccessible::Name), hints[slot]) << slot;
         }
     }
     bar->ToolbarAddState(11, Toolbar::Pressed);
@@ -334,7 +345,6 @@ TEST_F(MainWindowTest, LayoutFollowsTheWindowSizeAndIsRepeatable)
             const int H = CH - 20 - 28;
             // The form's 176 pixels, or more where the panel's texts need it in this face.
             EXPECT_GE(S, 176);
-            EXPECT_EQ(get<QWidget>(QStringLiteral("列表框"))->geometry(), QRect(0, 260, S, H));
             // The list ends at the splitter; the information box below it grows upwards when
             // the patient's text needs more than the form's height.
             EXPECT_EQ(get<QWidget>(QStringLiteral("病人列表框"))->geometry(),
@@ -491,14 +501,14 @@ TEST_F(PatientListTest, SortsAndListVariantsKeepTheOpenCase)
     radio(u"在院")->click();
     select(QStringLiteral("李娜"));
     const QString shownPatient = values.currentPatient.patientName;
-    w.OnMenuSortByInpatientNumber();
+    w.patientList().OnMenuSortByInpatientNumber();
     EXPECT_EQ(listed(), QStringList({"李娜:301", "周强:302", "孙丽:303", "郑伟:304", "王芳:305",
                                      "冯军:307", "吴刚:308", "赵敏:309"}));
     EXPECT_FALSE(get<QTreeView>(QStringLiteral("病人列表框"))->currentIndex().isValid());
     EXPECT_FALSE(w.recordTabs()->isHidden());
     EXPECT_FALSE(w.documentComponent()->isHidden());
     EXPECT_EQ(values.currentPatient.patientName, shownPatient);
-    w.OnMenuSortByAge();
+    w.patientList().OnMenuSortByAge();
     EXPECT_EQ(w.patientListModel()->rows().front().age, 10);
     EXPECT_EQ(w.patientListModel()->rows().back().age, 70);
     w.OnToolbarButton(32);
@@ -546,7 +556,9 @@ TEST_F(PatientListTest, SelectionFillsTheCurrentPatientAndTheInformationBox)
     EXPECT_EQ(p.patientAge, 10);
     EXPECT_EQ(p.admissionDateTime, QDateTime(QDate(2007, 5, 8), QTime(15, 20)));
     EXPECT_EQ(p.admissionDateText, QStringLiteral("2007年5月8日"));
-    EXPECT_EQ(get<QLineEdit>(QStringLiteral("编辑框1"))->text(), QStringLiteral("周强"));
+    ASSERT_TRUE(w.recordView().shownPatient().has_value());
+    EXPECT_EQ(w.recordView().shownPatient()->name, QStringLiteral("周强"));
+    EXPECT_EQ(w.recordView().shownPatient()->number, 302);
     EXPECT_EQ(w.statusBarPanel()->partText(3), QStringLiteral("张医生"));
     EXPECT_EQ(get<QPlainTextEdit>(QStringLiteral("编辑框2"))->toPlainText(),
               QStringLiteral("当前患者信息：\n\n【姓  名】周强\n【性  别】男\n【年  龄】10 岁\n【住院号】302\n"
@@ -557,7 +569,7 @@ TEST_F(PatientListTest, SelectionFillsTheCurrentPatientAndTheInformationBox)
     EXPECT_EQ(get<QComboBox>(QStringLiteral("组合框3"))->currentText(), QStringLiteral("常用药物"));
     EXPECT_EQ(get<QComboBox>(QStringLiteral("组合框2"))->currentText(), QStringLiteral("显示比例"));
     w.documentComponent()->DocSetZoom(75);
-    w.OnRecordTabChanged();
+    w.recordView().OnRecordTabChanged();
     EXPECT_EQ(get<QComboBox>(QStringLiteral("组合框2"))->currentText(), QStringLiteral("75"));
 }
 
@@ -590,7 +602,7 @@ TEST_P(EditingRightsTest, AppliesTheColumnOfTheRule)
     get<QCheckBox>(QStringLiteral("选择框1"))->click(); // whole department: colleagues' patients listed
     radio(QString::fromUtf8(c.state))->click();
     select(QString::fromUtf8(c.patient));
-    EXPECT_EQ(w.mayChangeRecord(), c.allowed);
+    EXPECT_EQ(w.recordView().mayChangeRecord(), c.allowed);
     for (int slot : EditingSlots)
         EXPECT_EQ(slotEnabled(slot), c.allowed) << slot;
     // A senior user keeps what the list command set: the discharged list only switched the
@@ -715,7 +727,7 @@ TEST_F(RecordTabsTest, PatientWithoutPrimaryRecordGetsAnEmptyAdmissionTab)
     EXPECT_EQ(shownText(), QString());
     // Saving that empty tab writes this patient's own admission record, never the 24-hour record
     // of the patient shown before.
-    w.OnMenuSave();
+    w.recordView().OnMenuSave();
     EXPECT_EQ(prompter.messages(), QStringList({"文件保存成功！"}));
     EXPECT_TRUE(QFile::exists(record(QStringLiteral("赵敏"), 309, QStringLiteral("住院病历"))));
     doc::EwdDocument other;
@@ -744,8 +756,8 @@ TEST_F(RecordTabsTest, SaveWritesTheCurrentTabsFileWhenTheUserMayChangeIt)
 
     prompter.clear();
     select(QStringLiteral("陈静")); // a colleague's patient: save and delete do nothing
-    w.OnMenuSave();
-    w.OnDeleteRecordDocument();
+    w.recordView().OnMenuSave();
+    w.recordView().OnDeleteRecordDocument();
     EXPECT_TRUE(prompter.calls.isEmpty());
     EXPECT_TRUE(QFile::exists(record(QStringLiteral("陈静"), 306, QStringLiteral("住院病历"))));
 }
@@ -760,7 +772,7 @@ TEST_F(RecordTabsTest, NameWithASeparatorNeverLeavesTheRecordLibrary)
     select(QStringLiteral("../病人"));
     EXPECT_EQ(tabCaptions(), QStringList({"住院病历"}));
     EXPECT_EQ(shownText(), QString());
-    w.OnMenuSave();
+    w.recordView().OnMenuSave();
     EXPECT_EQ(prompter.messages(),
               QStringList({"病人姓名或病历名称含有不能用于文件名的字符，病历未保存。"}));
     EXPECT_FALSE(QFile::exists(run.file(QStringLiteral("病人400住院病历.ewd"))));
@@ -808,8 +820,8 @@ TEST_F(RecordTabsTest, DischargedViewStillOpensTabsButNeverSavesOrDeletes)
     select(QStringLiteral("卫东"));
     w.recordTabs()->setCurrentIndex(1);
     EXPECT_EQ(shownText(), QStringLiteral("卫东出院记录"));
-    w.OnMenuSave();
-    w.OnDeleteRecordDocument();
+    w.recordView().OnMenuSave();
+    w.recordView().OnDeleteRecordDocument();
     EXPECT_TRUE(prompter.calls.isEmpty());
     EXPECT_TRUE(QFile::exists(record(QStringLiteral("卫东"), 201, QStringLiteral("出院记录"))));
 }
@@ -823,7 +835,7 @@ TEST_F(RecordTabsTest, SaveFormatWritesTemplatesByCaptionAndKey)
     const QString templates = run.file(QStringLiteral("格式模板/"));
     QFile::remove(templates + QStringLiteral("女住院病历.ewd"));
 
-    w.OnMenuSaveFormat();
+    w.recordView().OnMenuSaveFormat();
     ASSERT_EQ(prompter.calls.size(), 2);
     EXPECT_EQ(prompter.calls[0].text,
               QStringLiteral("你确定要更改住院病历格式，并替换原有格式吗？\r\n       注意：更改后原格式不可恢复！"));
@@ -836,7 +848,7 @@ TEST_F(RecordTabsTest, SaveFormatWritesTemplatesByCaptionAndKey)
     const QString western = templates + QStringLiteral("西医首页.ewd");
     const bool westernExisted = QFile::exists(western);
     QFile::remove(templates + QStringLiteral("首页.ewd"));
-    w.OnMenuSaveFormat();
+    w.recordView().OnMenuSaveFormat();
     EXPECT_EQ(prompter.messages(), QStringList({QStringLiteral(
                   "你确定要更改首页格式，并替换原有格式吗？\r\n       注意：更改后原格式不可恢复！")}));
     EXPECT_TRUE(QFile::exists(templates + QStringLiteral("首页.ewd")));
@@ -845,7 +857,7 @@ TEST_F(RecordTabsTest, SaveFormatWritesTemplatesByCaptionAndKey)
     prompter.clear();
     w.recordTabs()->setCurrentIndex(1);
     prompter.messageAnswers.push_back(Prompter::Answer::Cancel);
-    w.OnMenuSaveFormat();
+    w.recordView().OnMenuSaveFormat();
     EXPECT_FALSE(QFile::exists(templates + QStringLiteral("手术记录2.ewd")));
 }
 
@@ -862,7 +874,7 @@ TEST_F(RecordTabsTest, SaveFormatThatCannotBeWrittenIsNotCalledSaved)
         test::ReadOnlyDirectory readOnly(run.file(QStringLiteral("格式模板")));
         if (!readOnly.isReadOnly())
             GTEST_SKIP() << "this file system lets every write through";
-        w.OnMenuSaveFormat();
+        w.recordView().OnMenuSaveFormat();
     }
     EXPECT_EQ(prompter.messages(),
               QStringList({QStringLiteral("你确定要更改住院病历格式，并替换原有格式吗？\r\n       注意：更改后原格式不可恢复！"),

@@ -4,7 +4,13 @@
 
 #include "database.h"
 #include "datetext.h"
+#include "commandtable.h"
+#include "documentsession.h"
+#include "formattemplatelayout.h"
 #include "mainwindow.h"
+#include "patientlistpanel.h"
+#include "patientrecordview.h"
+#include "samplecaselayout.h"
 #include "patientlist.h"
 #include "recordtabs.h"
 #include "scriptedprompter.h"

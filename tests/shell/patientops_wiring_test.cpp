@@ -1,5 +1,9 @@
 // The patient commands of the "病历" menu on a real main window: edit, the three state moves,
 // deletion and the query with its read-only view and the end of it.
+#include "formattemplatelayout.h"
+#include "patientlistpanel.h"
+#include "patientrecordview.h"
+#include "samplecaselayout.h"
 #include "patientopswiring.h"
 
 #include "../register/patientops_fixture.h"
@@ -105,7 +109,7 @@ protected:
 
 TEST_F(PatientOpsWiringTest, EditWithNothingSelectedAsksForAPatient)
 {
-    window->OnShowInHospitalPatients();
+    window->patientList().OnShowInHospitalPatients();
     trigger("OnMenuEditPatient");
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("请选择所修改患者！")});
     EXPECT_EQ(window->findChild<PatientEditWindow *>(), nullptr);
@@ -113,7 +117,7 @@ TEST_F(PatientOpsWiringTest, EditWithNothingSelectedAsksForAPatient)
 
 TEST_F(PatientOpsWiringTest, EditRenamesTheSelectedPatientAndRefreshesTheList)
 {
-    window->OnShowInHospitalPatients();
+    window->patientList().OnShowInHospitalPatients();
     select(QStringLiteral("李梅"));
     triggerWith<PatientEditWindow>("OnMenuEditPatient", [](PatientEditWindow &dialog) {
         EXPECT_EQ(dialog.findChild<QLineEdit *>(QStringLiteral("编辑框1"))->text(), QStringLiteral("李梅"));
@@ -128,7 +132,7 @@ TEST_F(PatientOpsWiringTest, EditRenamesTheSelectedPatientAndRefreshesTheList)
 
 TEST_F(PatientOpsWiringTest, StateMovesRunFromTheMenu)
 {
-    window->OnShowInHospitalPatients();
+    window->patientList().OnShowInHospitalPatients();
     trigger("OnMenuReturnPatient"); // no patient open
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("操作错误，请选择已出院病人！")});
 
@@ -141,7 +145,7 @@ TEST_F(PatientOpsWiringTest, StateMovesRunFromTheMenu)
     EXPECT_TRUE(caseAreaHidden());
 
     prompter.clear();
-    window->OnShowPendingPatients();
+    window->patientList().OnShowPendingPatients();
     select(QStringLiteral("李梅"));
     trigger("OnMenuDischargePatient");
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("病历出科成功")});
@@ -151,7 +155,7 @@ TEST_F(PatientOpsWiringTest, StateMovesRunFromTheMenu)
 
 TEST_F(PatientOpsWiringTest, DeleteWithCancelKeepsThePatientAndClosesIt)
 {
-    window->OnShowInHospitalPatients();
+    window->patientList().OnShowInHospitalPatients();
     select(QStringLiteral("李梅"));
     ASSERT_FALSE(window->documentComponent()->isHidden());
     prompter.messageAnswers.push_back(Prompter::Answer::Cancel);
@@ -167,7 +171,7 @@ TEST_F(PatientOpsWiringTest, DeleteWithCancelKeepsThePatientAndClosesIt)
     trigger("OnMenuDeletePatient");
     EXPECT_EQ(prompter.messages().last(), QStringLiteral("病人删除成功"));
     EXPECT_EQ(listed(), QStringList{QStringLiteral("赵兰")});
-    EXPECT_EQ(control<QLineEdit>(u"编辑框1")->text(), QStringLiteral("李梅"));
+    EXPECT_FALSE(window->recordView().shownPatient().has_value());
     EXPECT_FALSE(QFileInfo::exists(record(QStringLiteral("李梅"), 7, QStringLiteral("住院病历"))));
 }
 
@@ -180,7 +184,7 @@ TEST_F(PatientOpsWiringTest, QueryNeedsAStateRadio)
 
 TEST_F(PatientOpsWiringTest, QueryShowsTheResultReadOnlyUntilTheListIsShownAgain)
 {
-    window->OnShowInHospitalPatients();
+    window->patientList().OnShowInHospitalPatients();
     select(QStringLiteral("李梅"));
     triggerWith<PatientQueryWindow>("OnMenuQueryPatients", [](PatientQueryWindow &dialog) {
         dialog.findChild<QLineEdit *>(QStringLiteral("编辑框1"))->setText(QStringLiteral("赵兰"));
@@ -198,7 +202,7 @@ TEST_F(PatientOpsWiringTest, QueryShowsTheResultReadOnlyUntilTheListIsShownAgain
     EXPECT_EQ(values.currentPatient.inpatientNumber, 8);
     EXPECT_EQ(window->documentComponent()->editable(), 0);
 
-    window->OnShowInHospitalPatients();
+    window->patientList().OnShowInHospitalPatients();
     EXPECT_EQ(window->documentComponent()->editable(), 1);
     EXPECT_TRUE(editingSlotsEnabled(true));
 }
@@ -216,7 +220,7 @@ protected:
         seed(PatientState::InHospital, {.number = 2002, .name = QStringLiteral("周八")});
         window = std::make_unique<MainWindow>(values);
         InstallPatientCommands(*window, values);
-        window->OnShowInHospitalPatients();
+        window->patientList().OnShowInHospitalPatients();
         select(QStringLiteral("赵六"));
         window->menuAction(QStringLiteral("OnMenuSortByInpatientNumber"))->trigger();
         focusTheTree();
@@ -271,7 +275,7 @@ TEST_F(SortThenCommand, EditOpensTheShownPatient)
 // A refill that closes the patient leaves nobody to act on, whatever the focus does afterwards.
 TEST_F(SortThenCommand, AfterAListRefillTheCommandsFindNoPatient)
 {
-    window->OnShowInHospitalPatients();
+    window->patientList().OnShowInHospitalPatients();
     focusTheTree();
     EXPECT_TRUE(caseAreaHidden());
     EXPECT_FALSE(control<QTreeView>(u"病人列表框")->currentIndex().isValid());

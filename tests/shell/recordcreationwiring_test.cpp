@@ -1,6 +1,10 @@
 // The record-creation commands wired into a real main window on an installed run directory: the
 // "添加" items act on the selected patient and the window's tabs, refuse in the discharged list,
 // take renamed captions, and "登记", "疾病名称" and "常用模版" open their windows.
+#include "formattemplatelayout.h"
+#include "patientlistpanel.h"
+#include "patientrecordview.h"
+#include "samplecaselayout.h"
 #include "recordcreationwiring.h"
 
 #include "commontemplateswindow.h"
@@ -105,7 +109,7 @@ protected:
 
 TEST_F(RecordCreationWiringTest, AddItemsCreateForTheSelectedPatient)
 {
-    window->OnShowInHospitalPatients();
+    window->patientList().OnShowInHospitalPatients();
     select(QStringLiteral("李娜"));
     const QString shown = window->documentComponent()->body()->toPlainText();
     trigger("OnMenuAddFirstProgressNote");
@@ -149,7 +153,7 @@ TEST_F(RecordCreationWiringTest, UnreadableFieldsAreEmptyNotThePreviousPatients)
                               {}, &error))
             << S(error);
     }
-    window->OnShowInHospitalPatients();
+    window->patientList().OnShowInHospitalPatients();
     select(QStringLiteral("李娜"));
     ASSERT_EQ(values.currentPatient.bedNumber, 3);
     select(QStringLiteral("王芳"));
@@ -179,7 +183,7 @@ TEST_F(RecordCreationWiringTest, WesternFrontPageTakesOnlyItsOwnPatientsDischarg
     const QString blankDate = templ.bookmarkText(QStringLiteral("CYRQ"));
     const QString blankDays = templ.bookmarkText(QStringLiteral("TS"));
 
-    window->OnShowInHospitalPatients();
+    window->patientList().OnShowInHospitalPatients();
     select(QStringLiteral("周九"));
     trigger("OnMenuAddDischargeRecordTable");
     doc::EwdDocument discharge;
@@ -204,7 +208,7 @@ TEST_F(RecordCreationWiringTest, WesternFrontPageTakesOnlyItsOwnPatientsDischarg
 
 TEST_F(RecordCreationWiringTest, NothingIsAddedInTheDischargedList)
 {
-    window->OnShowDischargedPatients();
+    window->patientList().OnShowDischargedPatients();
     select(QStringLiteral("周强"));
     ASSERT_FALSE(window->documentEditable());
     for (const CreationEntry &entry : CreationEntries())
@@ -216,7 +220,7 @@ TEST_F(RecordCreationWiringTest, NothingIsAddedInTheDischargedList)
 
 TEST_F(RecordCreationWiringTest, RegisterOpensTheRegistrationWindowAndShowsTheInHospitalList)
 {
-    window->OnShowDischargedPatients();
+    window->patientList().OnShowDischargedPatients();
     onModal<PatientRegisterWindow>([](PatientRegisterWindow &w) {
         w.findChild<QLineEdit *>(QStringLiteral("编辑框1"))->setText(QStringLiteral("新病人"));
         w.findChild<QLineEdit *>(QStringLiteral("编辑框2"))->setText(QStringLiteral("30"));

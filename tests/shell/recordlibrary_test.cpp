@@ -1,5 +1,9 @@
 // Opening a record from the record library and a user template, the patient header fill, and
 // saving the shown document as a user template.
+#include "formattemplatelayout.h"
+#include "patientlistpanel.h"
+#include "patientrecordview.h"
+#include "samplecaselayout.h"
 #include "layoutfixture.h"
 
 #include "diagnosisinputwindow.h"
@@ -202,7 +206,7 @@ TEST_P(HeaderAfterOpen, TheSavedRecordCarriesTheShownPatientsHeader)
     ASSERT_EQ(window->recordTabs()->currentKey(), c.key);
     answerFile(source);
     action(QStringLiteral("OnMenuOpenRecordLibrary"))->trigger();
-    window->OnMenuSave();
+    window->recordView().OnMenuSave();
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("文件保存成功！")});
 
     doc::EwdDocument saved;
@@ -242,7 +246,7 @@ TEST_F(RecordLibraryTest, RereadTakesTheInHospitalRowAndFindsNothingFromThePendi
     EXPECT_EQ(values.currentPatient.bedNumber, 40);
     EXPECT_TRUE(CellText(shown(), QStringLiteral("Tab5"), 1, 1).contains(QStringLiteral("床号：40")));
 
-    window->OnShowPendingPatients();
+    window->patientList().OnShowPendingPatients();
     selectListed(QStringLiteral("郑红"));
     answerFile(otherRecord());
     action(QStringLiteral("OnMenuOpenRecordLibrary"))->trigger();
@@ -277,7 +281,7 @@ TEST_F(RecordLibraryTest, SaveAsTemplateThenLoadItWithTheUserTemplateNameLine)
         box->setEditText(QStringLiteral("锁骨骨折"));
         dialog->findChild<QPushButton *>(QStringLiteral("确定"))->click();
     });
-    window->OnSaveAsTemplateButton();
+    window->recordView().OnSaveAsTemplateButton();
     const QString saved = run.file(QStringLiteral("病历模板/周平锁骨骨折住院病历.ewd"));
     ASSERT_TRUE(QFileInfo::exists(saved));
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("模板保存成功")});
@@ -310,7 +314,7 @@ TEST_F(RecordLibraryTest, RefusedDiagnosisWritesNothingAndKeepsTheWindowOpen)
     QStringList before;
     for (QDirIterator it(run.path(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
         before << it.next() + QString::number(QFileInfo(it.filePath()).lastModified().toMSecsSinceEpoch());
-    window->OnSaveAsTemplateButton();
+    window->recordView().OnSaveAsTemplateButton();
     EXPECT_TRUE(stillOpen);
     ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_TRUE(prompter.messages()[0].contains(QStringLiteral("模板未保存"))) << S(prompter.messages()[0]);
@@ -331,7 +335,7 @@ TEST_F(RecordLibraryTest, LoadTemplateWithTheDocumentAreaHiddenIsRefusedAndLoads
     values.currentPatient.patientName = QStringLiteral("当前值");
     answerFile(saved);
     const QString before = shownText();
-    window->OnLoadTemplateButton();
+    window->recordView().OnLoadTemplateButton();
     EXPECT_TRUE(window->documentComponent()->isHidden());
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("病历未打开，无法调用模板！")});
     for (const auto &call : prompter.calls)

@@ -1,5 +1,9 @@
 // The sample-case layout over the shipped cases: department items and radios with their counts and
 // captions, icons, a case pick with its tabs from 模板库, "退 出", and that nothing writes the library.
+#include "formattemplatelayout.h"
+#include "patientlistpanel.h"
+#include "patientrecordview.h"
+#include "samplecaselayout.h"
 #include "layoutfixture.h"
 
 #include "recordtypes.h"
@@ -11,7 +15,6 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
-#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -156,12 +159,11 @@ TEST_F(SampleCasesTest, DepartmentItemsAndRadiosListTheirCases)
         const QString department = QString::fromUtf16(row.department);
         SCOPED_TRACE(S(department));
         action(QString::fromUtf16(row.command))->trigger();
-        EXPECT_EQ(window->sampleCaseDepartment(), department);
+        EXPECT_EQ(window->sampleLayout().sampleCaseDepartment(), department);
         EXPECT_EQ(radio5(), department + QStringLiteral("模板"));
         EXPECT_EQ(count(), QStringLiteral("共有") + department + QStringLiteral("模板")
                                + QString::number(row.count) + QStringLiteral("个"));
         EXPECT_EQ(tree()->rowCount(), row.count);
-        EXPECT_EQ(get<QListWidget>(QStringLiteral("列表框1"))->count(), row.count);
         EXPECT_TRUE(window->sampleCaseMode());
         EXPECT_TRUE(window->documentComponent()->isHidden());
         EXPECT_TRUE(leave()->isHidden());
@@ -181,7 +183,7 @@ TEST_F(SampleCasesTest, DepartmentItemsAndRadiosListTheirCases)
 TEST_F(SampleCasesTest, TreeItemsCarryTheListIcons)
 {
     open();
-    window->OnAllTemplatesRadioClicked();
+    window->sampleLayout().OnAllTemplatesRadioClicked();
     const struct {
         const char16_t *diagnosis;
         int icon;
@@ -360,11 +362,11 @@ TEST_F(SampleCasesTest, NothingWritesTheLibraryFromTheSampleLayout)
     window->documentComponent()->DocInsertText(QStringLiteral("改动"));
     const QStringList before = snapshot();
 
-    window->OnMenuSave();
+    window->recordView().OnMenuSave();
     window->OnToolbarButton(1);
-    window->OnMenuSaveFormat();
-    window->OnDeleteRecordDocument();
-    window->OnSaveFormatTemplate();
+    window->recordView().OnMenuSaveFormat();
+    window->recordView().OnDeleteRecordDocument();
+    window->templateLayout().OnSaveFormatTemplate();
     for (const CreationEntry &entry : CreationEntries())
         window->menuAction(entry.command.toString())->trigger();
     EXPECT_EQ(snapshot(), before);

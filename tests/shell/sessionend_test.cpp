@@ -328,7 +328,7 @@ const AnswerCase kAnswerCases[] = {
     {"GiveUp", {Prompter::Answer::Discard}, [](SessionEndTest &) {}, false, false},
     {"Unanswered", {Prompter::Answer::Cancel}, [](SessionEndTest &) {}, true, false},
     {"RestoreThenDeleteRecord", {Prompter::Answer::Restore, Prompter::Answer::Ok},
-     [](SessionEndTest &t) { static_cast<SessionEndAnswerTest &>(t).window->OnDeleteRecordDocument(); },
+     [](SessionEndTest &t) { static_cast<SessionEndAnswerTest &>(t).window->recordView().OnDeleteRecordDocument(); },
      false, false},
 };
 

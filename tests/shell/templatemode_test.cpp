@@ -1,5 +1,9 @@
 // The template-edit layout: the 24 "格式模板" items with their titles and stems, "保 存" with its
 // confirmation, "退 出", and the menus and toolbar slots it disables and enables again.
+#include "formattemplatelayout.h"
+#include "patientlistpanel.h"
+#include "patientrecordview.h"
+#include "samplecaselayout.h"
 #include "layoutfixture.h"
 
 #include "documentcommands.h"
@@ -179,7 +183,7 @@ TEST_F(TemplateModeTest, LayoutDisablesRecordCommandsAndLeavingEnablesThemAgain)
 TEST_F(TemplateModeTest, TemplateOpenedUnderTheDischargedViewIsReadOnlyButSaves)
 {
     open();
-    window->OnShowDischargedPatients();
+    window->patientList().OnShowDischargedPatients();
     chooseTemplate(QStringLiteral("OnMenuTemplateDeathRecord"));
     EXPECT_EQ(window->documentComponent()->editable(), 0);
     const QString before = shownText();
@@ -190,7 +194,7 @@ TEST_F(TemplateModeTest, TemplateOpenedUnderTheDischargedViewIsReadOnlyButSaves)
     EXPECT_EQ(prompter.messages().last(), QStringLiteral("文件保存成功！"));
     EXPECT_EQ(templateText(QStringLiteral("死亡记录")), before);
 
-    window->OnShowInHospitalPatients();
+    window->patientList().OnShowInHospitalPatients();
     chooseTemplate(QStringLiteral("OnMenuTemplateDeathRecord"));
     EXPECT_EQ(window->documentComponent()->editable(), 1);
 }
@@ -214,7 +218,7 @@ TEST_F(TemplateModeTest, FailedWriteIsReportedAndNotCalledSaved)
 TEST_F(TemplateModeTest, SaveDoesNothingWhileTheDocumentAreaIsHidden)
 {
     open();
-    window->OnSaveFormatTemplate();
+    window->templateLayout().OnSaveFormatTemplate();
     EXPECT_TRUE(prompter.calls.isEmpty());
 }
 

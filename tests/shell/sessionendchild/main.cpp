@@ -10,6 +10,7 @@
 // unmodified: the patient's record shown, nothing typed
 #include "documentcomponent.h"
 #include "mainwindow.h"
+#include "patientlistpanel.h"
 #include "mainwindowcommands.h"
 #include "pageview.h"
 #include "patientlist.h"
@@ -47,7 +48,7 @@ void Type(doc::DocumentComponent &component, const QString &text)
 
 bool SelectPatient(MainWindow &window, const QString &name)
 {
-    window.OnShowInHospitalPatients();
+    window.patientList().OnShowInHospitalPatients();
     const PatientListModel *model = window.patientListModel();
     auto *tree = window.findChild<QTreeView *>(QStringLiteral("病人列表框"));
     for (int i = 0; tree && i < model->rowCount(); ++i) {
