@@ -12,6 +12,7 @@
 #include "ewdformat.h"
 #include "installation.h"
 #include "mainwindow.h"
+#include "patientlistpanel.h"
 #include "patientlist.h"
 #include "prompter.h"
 #include "settings.h"

@@ -99,6 +99,16 @@ QMenu *MainWindowParts::menu(const QString &caption) const
     return menuBar->findChild<QMenu *>(caption, Qt::FindDirectChildrenOnly);
 }
 
+bool MainWindowParts::tellDatabaseFailure(const DbConnection &connection) const
+{
+    const QString message = DbFailureMessage(connection);
+    if (message.isEmpty())
+        return false;
+    if (values.prompter)
+        values.prompter->message(client->window(), message);
+    return true;
+}
+
 QString MainWindowParts::databasePassword() const
 {
     return values.settings ? values.settings->databasePassword : QString();

@@ -16,6 +16,7 @@ class DocumentComponent;
 namespace corvalen {
 
 class CommonFileDialog;
+class DbConnection;
 class DocumentSession;
 class RecordTabRow;
 class StatusBar;
@@ -58,6 +59,8 @@ struct MainWindowParts {
     QAction *action(const QString &name) const;
     /** A top-level menu by its caption, or nullptr. */
     QMenu *menu(const QString &caption) const;
+    /** Tells the failure `connection` met since it connected, in the database layer's words; true when it did. */
+    bool tellDatabaseFailure(const DbConnection &connection) const;
     QString databasePassword() const;
     QString libraryPath() const; // 库.mdb
     QString usersPath() const;   // mbk.mdb

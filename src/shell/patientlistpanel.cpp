@@ -167,12 +167,7 @@ void PatientListPanel::RememberListControls()
 
 bool PatientListPanel::TellDatabaseFailure()
 {
-    const QString message = DbFailureMessage(m_connection);
-    if (message.isEmpty())
-        return false;
-    if (m_values.prompter)
-        m_values.prompter->message(m_parts.client->window(), message);
-    return true;
+    return m_parts.tellDatabaseFailure(m_connection);
 }
 
 void PatientListPanel::ClearList()

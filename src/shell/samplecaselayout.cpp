@@ -106,12 +106,7 @@ void SampleCaseLayout::CloseConnection()
 
 bool SampleCaseLayout::TellDatabaseFailure()
 {
-    const QString message = DbFailureMessage(m_connection);
-    if (message.isEmpty())
-        return false;
-    if (m_values.prompter)
-        m_values.prompter->message(m_parts.client->window(), message);
-    return true;
+    return m_parts.tellDatabaseFailure(m_connection);
 }
 
 void SampleCaseLayout::EnterSampleCaseMode()
