@@ -52,10 +52,32 @@ public:
     int termOn(int year, qint64 day)
     {
         for (int index = 0; index < 24; ++index) {
-            if (termDay(year, index) == day)
+            if (termWithin(year, index, day, day))
                 return index;
         }
         return -1;
+    }
+
+    /**
+     * Whether solar term `index` of `year` falls on a day from `first` to `last`. Its first guess
+     * is within minutes of the instant, so where the guessed day is clearly outside or inside the
+     * days the answer needs no series: a month grid computes the few terms near its own days, not
+     * the whole year's.
+     */
+    bool termWithin(int year, int index, qint64 first, qint64 last)
+    {
+        constexpr qint64 kMargin = 2;
+        const int key = year * 24 + index;
+        auto it = m_termGuesses.find(key);
+        if (it == m_termGuesses.end())
+            it = m_termGuesses.insert(key, eph::BeijingDay(eph::SolarTermGuessUt(year, index)));
+        const qint64 guess = *it;
+        if (guess < first - kMargin || guess > last + kMargin)
+            return false;
+        if (guess >= first + kMargin && guess <= last - kMargin)
+            return true;
+        const qint64 day = termDay(year, index);
+        return day >= first && day <= last;
     }
 
     qint64 newMoonDay(int lunation)
@@ -90,12 +112,17 @@ private:
     {
         const qint64 solstice = termDay(year - 1, 23);
         const qint64 nextSolstice = termDay(year, 23);
-        // The principal terms of the winter year: 冬至 of year-1, then 大寒 … 小雪 of year.
-        QVector<qint64> principal{solstice};
-        for (int index = 0; index < 23; ++index) {
-            if (eph::IsPrincipalTerm(index))
-                principal << termDay(year, index);
-        }
+        // The principal terms of the winter year: 冬至 of year-1, then 大寒 … 小雪 of year. Only a
+        // year of thirteen months asks where they fall.
+        const auto holdsPrincipal = [&](qint64 first, qint64 last) {
+            if (solstice >= first && solstice <= last)
+                return true;
+            for (int index = 0; index < 23; ++index) {
+                if (eph::IsPrincipalTerm(index) && termWithin(year, index, first, last))
+                    return true;
+            }
+            return false;
+        };
 
         WinterYear out;
         int k = lunationHolding(solstice);
@@ -109,9 +136,7 @@ private:
         if (starts.size() == 13) {
             for (int i = 0; i < starts.size() && leapIndex < 0; ++i) {
                 const qint64 end = i + 1 < starts.size() ? starts[i + 1] : out.endDay;
-                const bool holdsPrincipal = std::any_of(principal.cbegin(), principal.cend(),
-                                                        [&](qint64 d) { return d >= starts[i] && d < end; });
-                if (!holdsPrincipal)
+                if (!holdsPrincipal(starts[i], end - 1))
                     leapIndex = i;
             }
         }
@@ -129,6 +154,7 @@ private:
     }
 
     QHash<int, qint64> m_terms;   // by year * 24 + index
+    QHash<int, qint64> m_termGuesses;
     QHash<int, qint64> m_newMoons;
     QHash<int, WinterYear> m_years;
 };

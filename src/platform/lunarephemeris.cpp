@@ -226,17 +226,28 @@ double DeltaTSeconds(double jdUt)
     return -20 + 32 * u * u - 0.5628 * (2150 - y);
 }
 
-double SolarTermUt(int year, int index)
+namespace {
+
+double SolarTermTarget(int index) { return std::fmod(285.0 + 15.0 * index, 360.0); }
+
+} // namespace
+
+double SolarTermGuessUt(int year, int index)
 {
-    const double target = std::fmod(285.0 + 15.0 * index, 360.0);
     // 小寒 falls about the sixth of January, the terms follow about every 15.2 days; the sun's mean
     // longitude and equation of centre bring the guess within minutes.
-    double guessUt = NewYearJd(year) + 5.0 + index * kTropicalYear / 24.0;
+    const double guessUt = NewYearJd(year) + 5.0 + index * kTropicalYear / 24.0;
     const double T = (guessUt - kJ2000) / 36525.0;
     const double anomaly = (357.52911 + 35999.05029 * T) * kDegree;
     const double roughLongitude = 280.46646 + 36000.76983 * T + 1.914602 * std::sin(anomaly)
                                   + 0.019993 * std::sin(2 * anomaly);
-    guessUt -= Signed(roughLongitude - target) / 0.9856;
+    return guessUt - Signed(roughLongitude - SolarTermTarget(index)) / 0.9856;
+}
+
+double SolarTermUt(int year, int index)
+{
+    const double target = SolarTermTarget(index);
+    const double guessUt = SolarTermGuessUt(year, index);
     const double ttMinusUt = DeltaTSeconds(guessUt) / 86400.0;
     std::lock_guard lock(LibnovaMutex());
     ClearUpperVectorState();

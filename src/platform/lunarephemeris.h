@@ -24,6 +24,13 @@ constexpr bool IsPrincipalTerm(int index) { return index % 2 == 1; }
 
 /** The instant of solar term `index` (0 = 小寒 … 23 = 冬至) of Gregorian year `year`. */
 double SolarTermUt(int year, int index);
+
+/**
+ * A first guess of that instant from the sun's mean motion and equation of centre, within minutes
+ * of it (well within a day) and costing none of the series: enough to tell on which days the term
+ * surely does not fall.
+ */
+double SolarTermGuessUt(int year, int index);
 /** The instant of new moon number `lunation`, counted from the new moon of 2000-01-06. */
 double NewMoonUt(int lunation);
 /** The number of the new moon nearest to the instant (within a day or so of the true one). */

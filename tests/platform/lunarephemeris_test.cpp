@@ -4,6 +4,7 @@
 
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace corvalen;
@@ -83,3 +84,15 @@ TEST(LunarEphemeris, PrincipalTermsAreTheOddIndices)
 }
 
 } // namespace
+
+// The calendar trusts the first guess of a term to tell the days it cannot fall on: over the whole
+// range it must stay well within the two days' margin it is given.
+TEST(LunarEphemeris, TermGuessStaysWithinHoursOfTheInstant)
+{
+    double worst = 0;
+    for (int year = 1899; year <= 2100; ++year) {
+        for (int index = 0; index < 24; ++index)
+            worst = std::max(worst, std::abs(SolarTermGuessUt(year, index) - SolarTermUt(year, index)));
+    }
+    EXPECT_LT(worst, 0.25);
+}
